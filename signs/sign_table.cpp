@@ -1,0 +1,98 @@
+#include "signs/sign_table.h"
+
+#include <algorithm>
+
+#include "signs/cp1251.h"
+
+namespace starsign {
+namespace {
+
+// Calendar order: kMonthNames[0] is January.
+constexpr std::array<std::string_view, 12> kMonthNames = {
+    u8"январь"_cp1251,  u8"февраль"_cp1251, u8"март"_cp1251,     u8"апрель"_cp1251,
+    u8"май"_cp1251,     u8"июнь"_cp1251,    u8"июль"_cp1251,     u8"август"_cp1251,
+    u8"сентябрь"_cp1251, u8"октябрь"_cp1251, u8"ноябрь"_cp1251, u8"декабрь"_cp1251,
+};
+
+constexpr int kMarch = 3;
+
+struct Date {
+  int day;
+  int month;  // 1 is January
+
+  constexpr bool operator==(const Date&) const = default;
+
+  // The next date in a year where every month has 31 days.
+  constexpr Date next() const {
+    if (day < static_cast<int>(kDaysInEveryMonth)) return {day + 1, month};
+    return {1, month % 12 + 1};
+  }
+};
+
+// Each sign's run starts at its first date and ends on the day before the next run starts;
+// the last run ends on the day before the first one starts.
+struct SignRun {
+  std::string_view answer;
+  Date first;
+};
+
+constexpr std::array<SignRun, 12> kRuns = {{
+    {u8"Oven"_cp1251, {21, 3}},         // Aries
+    {u8"ВЫ ТЕЛЕЦ"_cp1251, {21, 4}},     // Taurus
+    {u8"Вы Близнецы"_cp1251, {22, 5}},  // Gemini
+    {u8"Вы Рак"_cp1251, {22, 6}},       // Cancer
+    {u8"Вы Лев"_cp1251, {23, 7}},       // Leo
+    {u8"Вы Дева"_cp1251, {24, 8}},      // Virgo
+    {u8"Вы Весы"_cp1251, {24, 9}},      // Libra
+    {u8"Вы Скорпион"_cp1251, {24, 10}}, // Scorpio
+    {u8"ВЫ Стрелец"_cp1251, {23, 11}},  // Sagittarius
+    {u8"Вы Козерог"_cp1251, {22, 12}},  // Capricorn
+    {u8"Вы Водолей"_cp1251, {21, 1}},   // Aquarius
+    {u8"Вы Рыбы"_cp1251, {19, 2}},      // Pisces
+}};
+
+constexpr DateKey keyOf(Date date) {
+  DateKey key;
+  if (date.day >= 10) key.bytes[key.size++] = static_cast<char>('0' + date.day / 10);
+  key.bytes[key.size++] = static_cast<char>('0' + date.day % 10);
+  for (const char letter : kMonthNames[date.month - 1]) key.bytes[key.size++] = letter;
+  return key;
+}
+
+constexpr std::array<SignRow, kKeyCount> buildSignTable() {
+  std::array<SignRow, kKeyCount> table{};
+  std::size_t run = 0;
+  Date date = kRuns.front().first;
+  for (SignRow& row : table) {
+    if (run + 1 < kRuns.size() && date == kRuns[run + 1].first) ++run;
+    row = {keyOf(date), kRuns[run].answer};
+    date = date.next();
+  }
+  return table;
+}
+
+static_assert(kRuns.front().first == Date{21, kMarch}, "the table's year starts on 21 March");
+
+// The same rows sorted by key, so that a lookup takes a few comparisons rather than hundreds;
+// the keys are all different, so the answer is the same as a scan in table order gives.
+constexpr std::array<SignRow, kKeyCount> sortByKey(std::array<SignRow, kKeyCount> rows) {
+  std::sort(rows.begin(), rows.end(),
+            [](const SignRow& a, const SignRow& b) { return a.key.text() < b.key.text(); });
+  return rows;
+}
+
+constexpr std::array<SignRow, kKeyCount> kRowsByKey = sortByKey(buildSignTable());
+
+}  // namespace
+
+constexpr std::array<SignRow, kKeyCount> SignTable = buildSignTable();
+
+std::optional<std::string_view> findAnswer(std::string_view token) {
+  const auto row = std::lower_bound(
+      kRowsByKey.begin(), kRowsByKey.end(), token,
+      [](const SignRow& candidate, std::string_view wanted) { return candidate.key.text() < wanted; });
+  if (row == kRowsByKey.end() || row->key.text() != token) return std::nullopt;
+  return row->answer;
+}
+
+}  // namespace starsign
