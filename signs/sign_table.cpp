@@ -87,6 +87,12 @@ constexpr std::array<SignRow, kKeyCount> kRowsByKey = sortByKey(buildSignTable()
 
 constexpr std::array<SignRow, kKeyCount> SignTable = buildSignTable();
 
+constexpr std::array<std::string_view, 12> AnswerTexts = [] {
+  std::array<std::string_view, 12> texts{};
+  for (std::size_t i = 0; i < kRuns.size(); ++i) texts[i] = kRuns[i].answer;
+  return texts;
+}();
+
 std::optional<std::string_view> findAnswer(std::string_view token) {
   const auto row = std::lower_bound(
       kRowsByKey.begin(), kRowsByKey.end(), token,

@@ -1,0 +1,61 @@
+// starsign: tells a person's star sign from a typed date such as "21март".
+//
+// Start-up prepares the console; then each cycle sets the colours, shows the title and the
+// prompt, reads one token, prints its sign's text when it is a date key, and waits for a key.
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "signs/cp1251.h"
+#include "signs/sign_table.h"
+
+namespace {
+
+using starsign::operator""_cp1251;
+
+constexpr std::string_view kTitleLine =
+    u8"                                                      Программа    Знаки Тарвела\n"_cp1251;
+constexpr std::string_view kPromptLine =
+    u8"Введите пожалуйста дату и месяц сразу - пример 21март 21апрель и т.д. \n"_cp1251;
+
+static_assert(kTitleLine.size() == 81);
+static_assert(kPromptLine.size() == 71);
+
+std::vector<std::string_view> everyPrintedText() {
+  std::vector<std::string_view> texts = {kTitleLine, kPromptLine};
+  texts.insert(texts.end(), starsign::AnswerTexts.begin(), starsign::AnswerTexts.end());
+  return texts;
+}
+
+}  // namespace
+
+int main() {
+  // The Russian locale of the C runtime; the console finds its charset on its own, so
+  // nothing below depends on whether this name exists here.
+  std::setlocale(LC_ALL, "rus");
+
+  try {
+    const auto console = starsign::openConsole(everyPrintedText());
+    console->clear();
+    for (;;) {
+      console->setColours();
+      console->print(kTitleLine);
+      console->print(kPromptLine);
+      const auto token = console->readToken();
+      if (!token) break;  // end of input
+      if (token->exact) {
+        if (const auto answer = starsign::findAnswer(token->cp1251)) console->print(*answer);
+      }
+      console->waitForKey();
+    }
+    console->close();
+  } catch (const starsign::ConsoleError& error) {
+    std::fprintf(stderr, "starsign: %s\n", error.what());
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}

@@ -1,0 +1,102 @@
+#include "console/posix/fd_io.h"
+
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+
+namespace starsign {
+namespace {
+
+constexpr std::size_t kOutputBlock = 64 * 1024;
+
+[[noreturn]] void fail(const char* what) {
+  throw ConsoleError(std::string(what) + ": " + std::strerror(errno));
+}
+
+// select() rather than poll(): poll does not work on terminals on every system (macOS).
+bool waitFor(int fd, bool forWriting, std::optional<std::chrono::milliseconds> timeout) {
+  fd_set fds;
+  FD_ZERO(&fds);
+  FD_SET(fd, &fds);
+  timeval limit{};
+  if (timeout) {
+    limit.tv_sec = static_cast<time_t>(timeout->count() / 1000);
+    limit.tv_usec = static_cast<suseconds_t>(timeout->count() % 1000 * 1000);
+  }
+  const int ready = select(fd + 1, forWriting ? nullptr : &fds, forWriting ? &fds : nullptr,
+                           nullptr, timeout ? &limit : nullptr);
+  // An error here shows up again, with its reason, in the read or write that follows.
+  return ready != 0;
+}
+
+}  // namespace
+
+bool waitUntilReadable(int fd, std::optional<std::chrono::milliseconds> timeout) {
+  return waitFor(fd, false, timeout);
+}
+
+std::optional<char> readByte(int fd) {
+  for (;;) {
+    char byte = 0;
+    const ssize_t got = ::read(fd, &byte, 1);
+    if (got > 0) return byte;
+    if (got == 0) return std::nullopt;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      waitUntilReadable(fd, std::nullopt);
+    } else if (errno != EINTR) {
+      fail("cannot read input");
+    }
+  }
+}
+
+FdInput::FdInput(int fd, std::function<void()> beforeWaiting)
+    : fd_(fd), beforeWaiting_(std::move(beforeWaiting)) {}
+
+std::size_t FdInput::read(std::span<char> buffer) {
+  for (;;) {
+    if (!waitUntilReadable(fd_, std::chrono::milliseconds(0))) {
+      beforeWaiting_();
+      waitUntilReadable(fd_, std::nullopt);
+    }
+    const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+    if (got >= 0) return static_cast<std::size_t>(got);
+    // Not ready after all (a non-blocking descriptor): the next turn waits.
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) fail("cannot read input");
+  }
+}
+
+FdOutput::FdOutput(int fd) : fd_(fd) { held_.reserve(kOutputBlock); }
+
+void FdOutput::write(std::string_view bytes) {
+  if (held_.size() + bytes.size() > kOutputBlock) flush();
+  if (bytes.size() >= kOutputBlock) {
+    writeAll(bytes);
+  } else {
+    held_.insert(held_.end(), bytes.begin(), bytes.end());
+  }
+}
+
+void FdOutput::flush() {
+  writeAll({held_.data(), held_.size()});
+  held_.clear();
+}
+
+void FdOutput::writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      waitFor(fd_, true, std::nullopt);
+    } else if (written == 0 || errno != EINTR) {
+      fail("cannot write output");
+    }
+  }
+}
+
+}  // namespace starsign

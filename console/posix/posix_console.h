@@ -1,0 +1,43 @@
+// The console on a POSIX terminal: escape sequences for clearing and colours, termios for
+// the key wait, iconv between CP1251 and the terminal's charset.
+//
+// Escape sequences go out only when standard output is a terminal that takes them, and the
+// key wait happens only when standard input is a terminal, so pipes and files carry exactly
+// the dialogue's texts and piped input runs straight through.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+#include "console/posix/fd_io.h"
+#include "console/posix/terminal_charset.h"
+#include "console/posix/terminal_state.h"
+#include "console/token_reader.h"
+
+namespace starsign {
+
+class PosixConsole final : public Console {
+ public:
+  PosixConsole(std::span<const std::string_view> fixedTexts, const std::string& charset);
+
+  void clear() override;
+  void setColours() override;
+  void print(std::string_view cp1251) override;
+  std::optional<Token> readToken() override;
+  void waitForKey() override;
+  void close() override;
+
+ private:
+  const bool inputIsTerminal_;
+  const bool outputTakesEscapes_;
+  TerminalCharset charset_;
+  std::vector<std::pair<std::string_view, std::string>> shownTexts_;  // CP1251, then as shown
+  FdOutput output_;
+  FdInput input_;
+  TokenReader tokens_;
+  TerminalState terminal_;
+};
+
+}  // namespace starsign

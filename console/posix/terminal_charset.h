@@ -1,0 +1,43 @@
+// The charset the user's terminal speaks, and the conversions between it and CP1251.
+#pragma once
+
+#include <iconv.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace starsign {
+
+class TerminalCharset {
+ public:
+  // The charset of the user's locale (LC_ALL, then LC_CTYPE, then LANG); UTF-8 where the
+  // locale names none, names plain ASCII (the C and POSIX locales) or is not installed.
+  static std::string nameFromLocale();
+
+  // A charset that iconv does not know is taken as UTF-8.
+  explicit TerminalCharset(const std::string& name);
+  ~TerminalCharset();
+  TerminalCharset(const TerminalCharset&) = delete;
+  TerminalCharset& operator=(const TerminalCharset&) = delete;
+
+  // A character the terminal's charset lacks is shown as '?'.
+  std::string fromCp1251(std::string_view text);
+
+  // The CP1251 form of `bytes`, or nothing unless every byte is part of a valid character
+  // that CP1251 has. Nothing is dropped or replaced.
+  std::optional<std::string> toCp1251(std::string_view bytes);
+
+  // True when `bytes` stop partway through a character, so that more bytes must follow.
+  bool endsInsideCharacter(std::string_view bytes);
+
+ private:
+  enum class Outcome { kConverted, kInvalid, kIncomplete };
+  Outcome convertToCp1251(std::string_view bytes, std::string& out);
+
+  bool isCp1251_ = false;  // bytes pass unchanged both ways
+  iconv_t toTerminal_ = reinterpret_cast<iconv_t>(-1);
+  iconv_t fromTerminal_ = reinterpret_cast<iconv_t>(-1);
+};
+
+}  // namespace starsign
