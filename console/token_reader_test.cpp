@@ -1,0 +1,131 @@
+#include "console/token_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace starsign {
+namespace {
+
+// Hands out `input` in reads of the given sizes, the last size repeating.
+class ChunkedSource final : public ByteSource {
+ public:
+  ChunkedSource(std::string input, std::vector<std::size_t> sizes)
+      : input_(std::move(input)), sizes_(std::move(sizes)) {}
+
+  std::size_t read(std::span<char> buffer) override {
+    const std::size_t size = sizes_[std::min(reads_++, sizes_.size() - 1)];
+    const std::size_t count = std::min({size, buffer.size(), input_.size() - offset_});
+    std::copy_n(input_.begin() + static_cast<std::ptrdiff_t>(offset_), count, buffer.begin());
+    offset_ += count;
+    return count;
+  }
+
+ private:
+  std::string input_;
+  std::vector<std::size_t> sizes_;
+  std::size_t reads_ = 0;
+  std::size_t offset_ = 0;
+};
+
+std::vector<std::string> allTokens(ByteSource& source, std::size_t longestKept = 64) {
+  TokenReader reader(source, longestKept);
+  std::vector<std::string> tokens;
+  while (const auto token = reader.next()) tokens.emplace_back(token->kept);
+  return tokens;
+}
+
+TEST(TokenReader, SplitsAtTheSixWhiteSpaceBytesOnly) {
+  // NUL, DEL, 0x85 (NEL in Latin-1) and 0xA0 (no-break space in CP1251) are token bytes.
+  const std::string input = std::string("a b\tc\nd\ve\ff\rg h\0i j\x7fk \x85l m\xa0n", 28);
+  ChunkedSource source(input, {1024});
+  EXPECT_EQ(allTokens(source),
+            (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", std::string("h\0i", 3),
+                                      "j\x7fk", "\x85l", "m\xa0n"}));
+}
+
+TEST(TokenReader, TakesTokensLeftOnALineOneAtATimeAndEndsWithTheInput) {
+  ChunkedSource source("  \r\n22\xe8\xfe\xed\xfc \t 23\xe8\xfe\xeb\xfc\r\n\n  ", {1024});
+  TokenReader reader(source, 64);
+  EXPECT_EQ(reader.next()->kept, "22\xe8\xfe\xed\xfc");
+  EXPECT_EQ(reader.next()->kept, "23\xe8\xfe\xeb\xfc");
+  EXPECT_EQ(reader.next(), std::nullopt);
+  EXPECT_EQ(reader.next(), std::nullopt);  // the end stays the end
+}
+
+TEST(TokenReader, TokenEndingTheInputWithoutWhiteSpaceIsWhole) {
+  ChunkedSource source("x 21\xec\xe0\xf0\xf2", {1024});
+  EXPECT_EQ(allTokens(source), (std::vector<std::string>{"x", "21\xec\xe0\xf0\xf2"}));
+}
+
+TEST(TokenReader, EmptyAndBlankInputHoldNoToken) {
+  for (const std::string input : {"", " ", "\n\n\r\n\t \v\f"}) {
+    ChunkedSource source(input, {1024});
+    EXPECT_TRUE(allTokens(source).empty()) << input.size();
+  }
+}
+
+TEST(TokenReader, ReadsOfAnySizeGiveTheSameTokens) {
+  const std::string input = " 21\xec\xe0\xf0\xf2  1\xe0\xef\xf0\xe5\xeb\xfc\n\nabc\tdefgh ij ";
+  ChunkedSource whole(input, {input.size()});
+  const auto expected = allTokens(whole);
+  for (const std::vector<std::size_t>& sizes :
+       {std::vector<std::size_t>{1}, {2}, {3}, {5, 1}, {7}, {1, 64 * 1024}}) {
+    ChunkedSource source(input, sizes);
+    EXPECT_EQ(allTokens(source), expected) << "first read size " << sizes.front();
+  }
+}
+
+TEST(TokenReader, KeepsTheFirstBytesOfALongTokenAndSaysItWentOn) {
+  const std::size_t longestKept = 8;
+  struct Case {
+    std::size_t length;
+    bool whole;
+  };
+  for (const Case c : {Case{7, true}, Case{8, true}, Case{9, false}, Case{100000, false}}) {
+    ChunkedSource source(std::string(c.length, 'x') + " next", {4096, 3});
+    TokenReader reader(source, longestKept);
+    const auto token = reader.next();
+    ASSERT_TRUE(token);
+    EXPECT_EQ(token->kept, std::string(std::min(c.length, longestKept), 'x')) << c.length;
+    EXPECT_EQ(token->whole, c.whole) << c.length;
+    EXPECT_EQ(reader.next()->kept, "next") << c.length;
+  }
+}
+
+// Yields a huge token without ever holding it, so the test itself stays small.
+class EndlessToken final : public ByteSource {
+ public:
+  explicit EndlessToken(std::size_t length) : left_(length) {}
+  std::size_t read(std::span<char> buffer) override {
+    if (left_ == 0) {
+      if (sentTail_) return 0;
+      sentTail_ = true;
+      buffer[0] = '\n';
+      return 1;
+    }
+    const std::size_t count = std::min(left_, buffer.size());
+    std::fill_n(buffer.begin(), count, '\xe0');
+    left_ -= count;
+    return count;
+  }
+
+ private:
+  std::size_t left_;
+  bool sentTail_ = false;
+};
+
+TEST(TokenReader, ConsumesATwoHundredMegabyteTokenWhole) {
+  EndlessToken source(200u << 20);
+  TokenReader reader(source, 40);
+  const auto token = reader.next();
+  ASSERT_TRUE(token);
+  EXPECT_EQ(token->kept.size(), 40u);
+  EXPECT_FALSE(token->whole);
+  EXPECT_EQ(reader.next(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace starsign

@@ -1,0 +1,118 @@
+#include "console/posix/terminal_charset.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "signs/cp1251.h"
+#include "signs/sign_table.h"
+
+namespace starsign {
+namespace {
+
+struct Spelling {
+  const char* charset;
+  std::string bytes;
+};
+
+// "Вы Рак" as each terminal charset spells it.
+const std::string kCancer(u8"Вы Рак"_cp1251);
+const std::vector<Spelling> kCancerSpellings = {
+    {"UTF-8", "\xd0\x92\xd1\x8b \xd0\xa0\xd0\xb0\xd0\xba"},
+    {"KOI8-R", "\xf7\xd9 \xf2\xc1\xcb"},
+    {"CP1251", "\xc2\xfb \xd0\xe0\xea"},
+};
+
+TEST(TerminalCharset, ConvertsBothWays) {
+  for (const auto& [name, bytes] : kCancerSpellings) {
+    TerminalCharset charset(name);
+    EXPECT_EQ(charset.fromCp1251(kCancer), bytes) << name;
+    EXPECT_EQ(charset.toCp1251(bytes), kCancer) << name;
+  }
+}
+
+TEST(TerminalCharset, EveryKeyComesBackFromEachCharsetUnchanged) {
+  for (const char* name : {"UTF-8", "KOI8-R", "CP1251", "ISO-8859-5", "CP866"}) {
+    TerminalCharset charset(name);
+    for (const SignRow& row : SignTable) {
+      EXPECT_EQ(charset.toCp1251(charset.fromCp1251(row.key.text())), row.key.text()) << name;
+    }
+  }
+}
+
+TEST(TerminalCharset, InvalidOrUnmappableBytesHaveNoCp1251Form) {
+  const std::string key = "21\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82";  // 21март in UTF-8
+  const std::vector<Spelling> cases = {
+      {"UTF-8", key + "\x80"},                                // stray continuation byte
+      {"UTF-8", key.substr(0, key.size() - 1)},               // cut inside the last letter
+      {"UTF-8", "\xc0\xb2\xc0\xb1\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82"},  // overlong digits
+      {"UTF-8", "21\xd0\xbc\xd0\xb0\xd1\x80\xed\xa0\x80"},    // surrogate
+      {"UTF-8", "21\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82\xcc\x81"},  // combining accent
+      {"UTF-8", "\xef\xbb\xbf" + key},                        // byte-order mark
+      {"UTF-8", "21m\xc3\xa4rz"},                             // ä: not in CP1251
+      {"UTF-8", "\xff\xfe"},                                  // never valid
+      {"KOI8-R", "21\xcd\xc1\xd2\xd4\x80"},                   // box drawing: not in CP1251
+  };
+  for (const auto& [name, bytes] : cases) {
+    TerminalCharset charset(name);
+    EXPECT_EQ(charset.toCp1251(bytes), std::nullopt) << name << " " << bytes;
+  }
+}
+
+TEST(TerminalCharset, OutputShowsWhatTheCharsetLacksAsQuestionMarks) {
+  TerminalCharset latin("ISO-8859-1");
+  EXPECT_EQ(latin.fromCp1251(u8"21март Oven"_cp1251), "21???? Oven");
+}
+
+TEST(TerminalCharset, UnknownCharsetIsTakenAsUtf8) {
+  TerminalCharset unknown("NO-SUCH-CHARSET");
+  EXPECT_EQ(unknown.fromCp1251(kCancer), kCancerSpellings[0].bytes);
+}
+
+TEST(TerminalCharset, TellsWhenBytesStopInsideACharacter) {
+  struct Case {
+    const char* charset;
+    std::string bytes;
+    bool inside;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8", "a", false},          {"UTF-8", "\xd0", true},
+      {"UTF-8", "\xd0\xb6", false},   {"UTF-8", "\xe2\x82", true},
+      {"UTF-8", "\xe2\x82\xac", false}, {"UTF-8", "\x80", false},  // invalid: nothing to wait for
+      {"KOI8-R", "\xd6", false},      {"CP1251", "\xe6", false},
+  };
+  for (const auto& [name, bytes, inside] : cases) {
+    TerminalCharset charset(name);
+    EXPECT_EQ(charset.endsInsideCharacter(bytes), inside) << name << " " << bytes;
+  }
+}
+
+class LocaleEnvironment : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(name);
+  }
+};
+
+TEST_F(LocaleEnvironment, PlainAsciiOrMissingLocalesMeanUtf8) {
+  EXPECT_EQ(TerminalCharset::nameFromLocale(), "UTF-8");  // nothing set: the C locale
+  for (const char* locale : {"C", "POSIX", "xx_NONE.KOI8-R"}) {
+    setenv("LC_ALL", locale, 1);
+    EXPECT_EQ(TerminalCharset::nameFromLocale(), "UTF-8") << locale;
+  }
+}
+
+// Needs the Russian KOI8-R and CP1251 locales, which the test set-up builds into LOCPATH.
+TEST_F(LocaleEnvironment, LcAllComesBeforeLcCtypeBeforeLang) {
+  setenv("LANG", "ru_RU.KOI8-R", 1);
+  EXPECT_EQ(TerminalCharset::nameFromLocale(), "KOI8-R");
+  setenv("LC_CTYPE", "ru_RU.CP1251", 1);
+  EXPECT_EQ(TerminalCharset::nameFromLocale(), "CP1251");
+  setenv("LC_ALL", "C.UTF-8", 1);
+  EXPECT_EQ(TerminalCharset::nameFromLocale(), "UTF-8");
+}
+
+}  // namespace
+}  // namespace starsign

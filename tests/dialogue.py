@@ -1,0 +1,29 @@
+"""What the dialogue prints, written out independently of the program, and ways to run it."""
+
+import os
+import subprocess
+
+STARSIGN = os.path.abspath(
+    os.environ.get("STARSIGN", os.path.join(os.path.dirname(__file__), "..", "build", "starsign")))
+
+TITLE = " " * 54 + "Программа" + " " * 4 + "Знаки Тарвела" + "\n"
+PROMPT = "Введите пожалуйста дату и месяц сразу - пример 21март 21апрель и т.д. \n"
+CYCLE = TITLE + PROMPT
+
+CLEAR = "\x1b[H\x1b[2J"
+COLOURS = "\x1b[31;106m\x1b[J"
+RESET = "\x1b[0m\x1b[J"
+
+
+def environment(locale="C.UTF-8", **extra):
+    """The caller's environment with only `locale` naming the charset."""
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
+    env["LC_ALL"] = locale
+    env.update(extra)
+    return env
+
+
+def run_piped(stdin, locale="C.UTF-8", **kwargs):
+    """Runs the program with `stdin` (bytes) piped in; returns the finished process."""
+    return subprocess.run([STARSIGN], input=stdin, capture_output=True, timeout=60,
+                          env=environment(locale), **kwargs)

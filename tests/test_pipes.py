@@ -1,0 +1,153 @@
+"""The program with its standard streams on pipes and files: exactly the dialogue's texts."""
+
+import os
+import select
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from dialogue import CYCLE, STARSIGN, TITLE, environment, run_piped
+
+DATA = os.path.join(os.path.dirname(__file__), "data")
+
+
+def data(name):
+    with open(os.path.join(DATA, name), "rb") as f:
+        return f.read()
+
+
+class Transcript(unittest.TestCase):
+    def test_whole_output_matches_the_transcript_byte_for_byte(self):
+        run = run_piped(data("session.input"))
+        self.assertEqual(run.stdout, data("session.expected"))
+        self.assertEqual(run.stderr, b"")
+        self.assertEqual(run.returncode, 0)
+
+    def test_the_same_dialogue_in_other_terminal_charsets(self):
+        # Python's codecs stand in for the terminal; the locales come from the test set-up.
+        for locale, codec in [("ru_RU.KOI8-R", "koi8_r"), ("ru_RU.CP1251", "cp1251")]:
+            with self.subTest(locale=locale):
+                typed = data("session.input").decode("utf-8").encode(codec)
+                run = run_piped(typed, locale=locale)
+                self.assertEqual(run.stdout.decode(codec), data("session.expected").decode("utf-8"))
+                self.assertEqual(run.returncode, 0)
+
+    def test_no_input_shows_one_title_and_prompt_and_ends_with_success(self):
+        run = run_piped(b"")
+        self.assertEqual(run.stdout, CYCLE.encode())
+        self.assertEqual(run.returncode, 0)
+
+
+class BytesThatAreNoKey(unittest.TestCase):
+    KEY = "21март".encode()
+
+    def assert_no_answer(self, typed, locale="C.UTF-8", codec="utf-8"):
+        run = run_piped(typed + b"\n", locale=locale)
+        self.assertEqual(run.stdout, (CYCLE * 2).encode(codec), typed)
+
+    def test_invalid_or_unmappable_utf8_never_matches(self):
+        cases = [
+            self.KEY + b"\x80",            # stray continuation byte
+            self.KEY[:-1],                 # cut inside the last letter
+            b"\xc0\xb2\xc0\xb1" + self.KEY[2:],  # overlong digits
+            b"\xef\xbb\xbf" + self.KEY,    # byte-order mark
+            self.KEY + "\u0301".encode(),  # combining accent
+            self.KEY + b"\x00",            # NUL is no white space
+            self.KEY + "\u00a0".encode(),  # nor is the no-break space
+        ]
+        for typed in cases:
+            with self.subTest(typed=typed):
+                self.assert_no_answer(typed)
+
+    def test_a_key_in_the_wrong_charset_never_matches(self):
+        self.assert_no_answer("21март".encode("cp1251"))              # CP1251 in UTF-8
+        self.assert_no_answer(self.KEY, "ru_RU.KOI8-R", "koi8_r")    # UTF-8 in KOI8-R
+        self.assert_no_answer("21март".encode("cp1251") * 10)         # longer than any key
+
+
+class Flushing(unittest.TestCase):
+    def test_output_is_visible_before_the_program_waits_for_more_input(self):
+        with subprocess.Popen([STARSIGN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              env=environment()) as process:
+            process.stdin.write("21март\n".encode())
+            process.stdin.flush()
+            expected = (CYCLE + "Oven" + CYCLE).encode()
+            seen = b""
+            deadline = time.monotonic() + 10
+            while len(seen) < len(expected) and time.monotonic() < deadline:
+                ready, _, _ = select.select([process.stdout], [], [], 0.1)
+                if ready:
+                    seen += os.read(process.stdout.fileno(), 65536)
+            self.assertEqual(seen, expected)
+            process.stdin.close()
+            self.assertEqual(process.wait(timeout=10), 0)
+
+
+class OutputThatCannotBeWritten(unittest.TestCase):
+    TOKENS = "21март\n".encode() * 100000
+
+    def test_a_full_disk_ends_the_program_with_failure_and_a_message(self):
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([STARSIGN], input=self.TOKENS, stdout=full,
+                                 stderr=subprocess.PIPE, env=environment(), timeout=30)
+        self.assertEqual(run.returncode, 1)
+        self.assertRegex(run.stderr.decode(), r"^starsign: cannot write output: .+\n$")
+
+    def test_a_closed_pipe_ends_the_program_at_once(self):
+        for sigpipe in [signal.SIG_DFL, signal.SIG_IGN]:
+            with self.subTest(sigpipe=sigpipe):
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                run = subprocess.run([STARSIGN], input=self.TOKENS, stdout=write_end,
+                                     stderr=subprocess.PIPE, env=environment(), timeout=30,
+                                     preexec_fn=lambda: signal.signal(signal.SIGPIPE, sigpipe))
+                os.close(write_end)
+                expected = -signal.SIGPIPE if sigpipe == signal.SIG_DFL else 1
+                self.assertEqual(run.returncode, expected)
+
+
+class Resources(unittest.TestCase):
+    def peak_memory_kb(self, chunks):
+        """The program's peak resident size once it has read `chunks` and waits for more."""
+        process = subprocess.Popen([STARSIGN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   env=environment())
+        def write_all():
+            for chunk in chunks:
+                process.stdin.write(chunk)
+            process.stdin.flush()
+
+        writer = threading.Thread(target=write_all)
+        writer.start()
+        # The second title is printed after the token is read, and shows once the program
+        # blocks on the next read.
+        seen = b""
+        while seen.count(TITLE.encode()) < 2:
+            more = process.stdout.read1(65536)
+            self.assertTrue(more, "the program ended early")
+            seen += more
+        writer.join()
+        with open(f"/proc/{process.pid}/status") as status:
+            peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+        process.stdin.close()
+        process.stdout.read()
+        self.assertEqual(process.wait(timeout=30), 0)
+        return peak
+
+    def test_a_200_megabyte_token_takes_no_more_memory_than_a_short_one(self):
+        short = self.peak_memory_kb(["21март\n".encode()])
+        block = b"\xd0\xbc" * (1 << 19)  # 1 MiB of "м"
+        huge = self.peak_memory_kb([block] * 200 + [b"\n"])
+        self.assertLess(huge, short + 1024, "peak resident kilobytes")
+
+    def test_writes_no_files(self):
+        with tempfile.TemporaryDirectory() as folder:
+            subprocess.run([STARSIGN], input=data("session.input"), cwd=folder,
+                           capture_output=True, env=environment(), timeout=30, check=True)
+            self.assertEqual(os.listdir(folder), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
