@@ -1,0 +1,128 @@
+"""The dialogue on a real pseudo-terminal: exact bytes, input modes and exit statuses."""
+
+import os
+import signal
+import termios
+import unittest
+
+from dialogue import CLEAR, COLOURS, CYCLE, RESET
+from pty_session import PtySession
+
+# The terminal turns each line feed the program writes into CR LF.
+START = (CLEAR + COLOURS + CYCLE).replace("\n", "\r\n")
+NEXT = (COLOURS + CYCLE).replace("\n", "\r\n")
+
+
+class Dialogue(unittest.TestCase):
+    def setUp(self):
+        self.session = PtySession()
+        self.addCleanup(self.session.close)
+
+    def test_start_answer_silent_wait_and_next_cycle(self):
+        s = self.session
+        s.wait_for_output(START)
+        s.send("21март\r")
+        s.wait_for_output(START + "21март\r\n" + "Oven")
+        s.wait_for_key_wait()
+        s.send("x")  # neither echoed nor read as input
+        s.wait_for_output(START + "21март\r\nOven" + NEXT)
+        s.wait_for_key_wait(False)
+
+    def test_blank_lines_do_nothing(self):
+        s = self.session
+        s.wait_for_output(START)
+        s.send("\r   \r\t\r")
+        s.send("20апрель\r")
+        s.wait_for_output(START + "\r\n   \r\n\t\r\n" + "20апрель\r\n" + "Oven")
+
+    def test_two_keys_on_one_line(self):
+        s = self.session
+        s.wait_for_output(START)
+        s.send("22июнь 23июль\r")
+        s.wait_for_output(START + "22июнь 23июль\r\n" + "Вы Рак")
+        s.wait_for_key_wait()
+        s.send(" ")
+        s.wait_for_output(START + "22июнь 23июль\r\nВы Рак" + NEXT + "Вы Лев")
+        s.wait_for_key_wait()
+
+    def test_day_and_month_apart_are_two_cycles_without_answer(self):
+        s = self.session
+        s.wait_for_output(START)
+        s.send("21 март\r")
+        s.wait_for_key_wait()
+        s.send("a")
+        s.wait_for_output(START + "21 март\r\n" + NEXT)
+        s.wait_for_key_wait()
+        s.send("b")
+        s.wait_for_output(START + "21 март\r\n" + NEXT + NEXT)
+        s.wait_for_key_wait(False)
+
+
+class KeyPresses(unittest.TestCase):
+    def test_no_byte_of_a_key_press_reaches_the_next_token(self):
+        keys = {
+            "up arrow": "\x1b[A",
+            "F5": "\x1b[15~",
+            "application-mode arrow": "\x1bOB",
+            "Cyrillic letter": "ж",
+            "lone Escape": "\x1b",
+            "Alt+x": "\x1bx",
+            "Ctrl+D": "\x04",
+        }
+        for name, key in keys.items():
+            with self.subTest(key=name):
+                s = PtySession()
+                self.addCleanup(s.close)
+                s.wait_for_output(START)
+                s.send("21март\r")
+                s.wait_for_key_wait()
+                s.send(key)
+                s.wait_for_key_wait(False)
+                s.send("20апрель\r")
+                s.wait_for_output(START + "21март\r\nOven" + NEXT + "20апрель\r\nOven")
+
+
+class Endings(unittest.TestCase):
+    def assert_terminal_restored(self, session):
+        modes = session.local_modes()
+        self.assertTrue(modes & termios.ECHO and modes & termios.ICANON, "echo and line input")
+        self.assertTrue(session.output.endswith(RESET.encode()), session.output[-40:])
+
+    def test_ctrl_d_on_an_empty_line_ends_with_success(self):
+        s = PtySession()
+        self.addCleanup(s.close)
+        s.wait_for_output(START)
+        s.send("\x04")
+        status = s.wait_for_exit()
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        self.assertEqual(s.output, (START + RESET).encode())
+        self.assert_terminal_restored(s)
+
+    def test_signals_restore_the_terminal_and_end_the_process_by_that_signal(self):
+        cases = [
+            ("Ctrl+C while reading", signal.SIGINT, "\x03", False),
+            ("Ctrl+C during the key wait", signal.SIGINT, "\x03", True),
+            ("Ctrl+\\ during the key wait", signal.SIGQUIT, "\x1c", True),
+            ("SIGTERM during the key wait", signal.SIGTERM, None, True),
+            ("SIGHUP during the key wait", signal.SIGHUP, None, True),
+        ]
+        for name, number, keys, in_key_wait in cases:
+            with self.subTest(name):
+                s = PtySession()
+                self.addCleanup(s.close)
+                s.wait_for_output(START)
+                if in_key_wait:
+                    s.send("21март\r")
+                    s.wait_for_key_wait()
+                if keys:
+                    s.send(keys)
+                else:
+                    os.kill(s.pid, number)
+                status = s.wait_for_exit()
+                self.assertTrue(os.WIFSIGNALED(status), status)
+                self.assertEqual(os.WTERMSIG(status), number)
+                self.assert_terminal_restored(s)
+
+
+if __name__ == "__main__":
+    unittest.main()
