@@ -15,12 +15,12 @@
 
 namespace {
 
-using starsign::operator""_cp1251;
+using starsign::cp1251;
 
 constexpr std::string_view kTitleLine =
-    u8"                                                      Программа    Знаки Тарвела\n"_cp1251;
+    cp1251<u8"                                                      Программа    Знаки Тарвела\n">;
 constexpr std::string_view kPromptLine =
-    u8"Введите пожалуйста дату и месяц сразу - пример 21март 21апрель и т.д. \n"_cp1251;
+    cp1251<u8"Введите пожалуйста дату и месяц сразу - пример 21март 21апрель и т.д. \n">;
 
 static_assert(kTitleLine.size() == 81);
 static_assert(kPromptLine.size() == 71);

@@ -1,6 +1,6 @@
 // Code-page-1251 text constants written as readable UTF-8 source.
 //
-// u8"Вы Рак"_cp1251 is a std::string_view of the CP1251 bytes of that text, made while
+// cp1251<u8"Вы Рак"> is a std::string_view of the CP1251 bytes of that text, made while
 // compiling. u8 literals are UTF-8 whatever the compiler's execution charset, so GCC, Clang
 // and MinGW all yield the same bytes. Only ASCII and the Russian letters can be spelled; any
 // other character stops the build.
@@ -59,8 +59,7 @@ template <Utf8Literal text>
 inline constexpr auto cp1251Storage = toCp1251(text);
 
 template <Utf8Literal text>
-consteval std::string_view operator""_cp1251() {
-  return {cp1251Storage<text>.bytes.data(), cp1251Storage<text>.size};
-}
+inline constexpr std::string_view cp1251 = {cp1251Storage<text>.bytes.data(),
+                                            cp1251Storage<text>.size};
 
 }  // namespace starsign

@@ -9,9 +9,9 @@ namespace {
 
 // Calendar order: kMonthNames[0] is January.
 constexpr std::array<std::string_view, 12> kMonthNames = {
-    u8"январь"_cp1251,  u8"февраль"_cp1251, u8"март"_cp1251,     u8"апрель"_cp1251,
-    u8"май"_cp1251,     u8"июнь"_cp1251,    u8"июль"_cp1251,     u8"август"_cp1251,
-    u8"сентябрь"_cp1251, u8"октябрь"_cp1251, u8"ноябрь"_cp1251, u8"декабрь"_cp1251,
+    cp1251<u8"январь">,   cp1251<u8"февраль">, cp1251<u8"март">,   cp1251<u8"апрель">,
+    cp1251<u8"май">,      cp1251<u8"июнь">,    cp1251<u8"июль">,   cp1251<u8"август">,
+    cp1251<u8"сентябрь">, cp1251<u8"октябрь">, cp1251<u8"ноябрь">, cp1251<u8"декабрь">,
 };
 
 constexpr int kMarch = 3;
@@ -37,25 +37,27 @@ struct SignRun {
 };
 
 constexpr std::array<SignRun, 12> kRuns = {{
-    {u8"Oven"_cp1251, {21, 3}},         // Aries
-    {u8"ВЫ ТЕЛЕЦ"_cp1251, {21, 4}},     // Taurus
-    {u8"Вы Близнецы"_cp1251, {22, 5}},  // Gemini
-    {u8"Вы Рак"_cp1251, {22, 6}},       // Cancer
-    {u8"Вы Лев"_cp1251, {23, 7}},       // Leo
-    {u8"Вы Дева"_cp1251, {24, 8}},      // Virgo
-    {u8"Вы Весы"_cp1251, {24, 9}},      // Libra
-    {u8"Вы Скорпион"_cp1251, {24, 10}}, // Scorpio
-    {u8"ВЫ Стрелец"_cp1251, {23, 11}},  // Sagittarius
-    {u8"Вы Козерог"_cp1251, {22, 12}},  // Capricorn
-    {u8"Вы Водолей"_cp1251, {21, 1}},   // Aquarius
-    {u8"Вы Рыбы"_cp1251, {19, 2}},      // Pisces
+    {cp1251<u8"Oven">, {21, 3}},          // Aries
+    {cp1251<u8"ВЫ ТЕЛЕЦ">, {21, 4}},      // Taurus
+    {cp1251<u8"Вы Близнецы">, {22, 5}},   // Gemini
+    {cp1251<u8"Вы Рак">, {22, 6}},        // Cancer
+    {cp1251<u8"Вы Лев">, {23, 7}},        // Leo
+    {cp1251<u8"Вы Дева">, {24, 8}},       // Virgo
+    {cp1251<u8"Вы Весы">, {24, 9}},       // Libra
+    {cp1251<u8"Вы Скорпион">, {24, 10}},  // Scorpio
+    {cp1251<u8"ВЫ Стрелец">, {23, 11}},   // Sagittarius
+    {cp1251<u8"Вы Козерог">, {22, 12}},   // Capricorn
+    {cp1251<u8"Вы Водолей">, {21, 1}},    // Aquarius
+    {cp1251<u8"Вы Рыбы">, {19, 2}},       // Pisces
 }};
 
 constexpr DateKey keyOf(Date date) {
   DateKey key;
   if (date.day >= 10) key.bytes[key.size++] = static_cast<char>('0' + date.day / 10);
   key.bytes[key.size++] = static_cast<char>('0' + date.day % 10);
-  for (const char letter : kMonthNames[date.month - 1]) key.bytes[key.size++] = letter;
+  for (const char letter : kMonthNames[static_cast<std::size_t>(date.month - 1)]) {
+    key.bytes[key.size++] = letter;
+  }
   return key;
 }
 
@@ -94,9 +96,10 @@ constexpr std::array<std::string_view, 12> AnswerTexts = [] {
 }();
 
 std::optional<std::string_view> findAnswer(std::string_view token) {
-  const auto row = std::lower_bound(
-      kRowsByKey.begin(), kRowsByKey.end(), token,
-      [](const SignRow& candidate, std::string_view wanted) { return candidate.key.text() < wanted; });
+  const auto row = std::lower_bound(kRowsByKey.begin(), kRowsByKey.end(), token,
+                                    [](const SignRow& candidate, std::string_view wanted) {
+                                      return candidate.key.text() < wanted;
+                                    });
   if (row == kRowsByKey.end() || row->key.text() != token) return std::nullopt;
   return row->answer;
 }

@@ -20,18 +20,18 @@ struct KeyRun {
 
 // The signs as a reader of a calendar knows them, written out rather than derived.
 const std::vector<KeyRun> kExpectedRuns = {
-    {u8"Oven"_cp1251, u8"21март"_cp1251, u8"20апрель"_cp1251, 31},
-    {u8"ВЫ ТЕЛЕЦ"_cp1251, u8"21апрель"_cp1251, u8"21май"_cp1251, 32},
-    {u8"Вы Близнецы"_cp1251, u8"22май"_cp1251, u8"21июнь"_cp1251, 31},
-    {u8"Вы Рак"_cp1251, u8"22июнь"_cp1251, u8"22июль"_cp1251, 32},
-    {u8"Вы Лев"_cp1251, u8"23июль"_cp1251, u8"23август"_cp1251, 32},
-    {u8"Вы Дева"_cp1251, u8"24август"_cp1251, u8"23сентябрь"_cp1251, 31},
-    {u8"Вы Весы"_cp1251, u8"24сентябрь"_cp1251, u8"23октябрь"_cp1251, 31},
-    {u8"Вы Скорпион"_cp1251, u8"24октябрь"_cp1251, u8"22ноябрь"_cp1251, 30},
-    {u8"ВЫ Стрелец"_cp1251, u8"23ноябрь"_cp1251, u8"21декабрь"_cp1251, 30},
-    {u8"Вы Козерог"_cp1251, u8"22декабрь"_cp1251, u8"20январь"_cp1251, 30},
-    {u8"Вы Водолей"_cp1251, u8"21январь"_cp1251, u8"18февраль"_cp1251, 29},
-    {u8"Вы Рыбы"_cp1251, u8"19февраль"_cp1251, u8"20март"_cp1251, 33},
+    {cp1251<u8"Oven">, cp1251<u8"21март">, cp1251<u8"20апрель">, 31},
+    {cp1251<u8"ВЫ ТЕЛЕЦ">, cp1251<u8"21апрель">, cp1251<u8"21май">, 32},
+    {cp1251<u8"Вы Близнецы">, cp1251<u8"22май">, cp1251<u8"21июнь">, 31},
+    {cp1251<u8"Вы Рак">, cp1251<u8"22июнь">, cp1251<u8"22июль">, 32},
+    {cp1251<u8"Вы Лев">, cp1251<u8"23июль">, cp1251<u8"23август">, 32},
+    {cp1251<u8"Вы Дева">, cp1251<u8"24август">, cp1251<u8"23сентябрь">, 31},
+    {cp1251<u8"Вы Весы">, cp1251<u8"24сентябрь">, cp1251<u8"23октябрь">, 31},
+    {cp1251<u8"Вы Скорпион">, cp1251<u8"24октябрь">, cp1251<u8"22ноябрь">, 30},
+    {cp1251<u8"ВЫ Стрелец">, cp1251<u8"23ноябрь">, cp1251<u8"21декабрь">, 30},
+    {cp1251<u8"Вы Козерог">, cp1251<u8"22декабрь">, cp1251<u8"20январь">, 30},
+    {cp1251<u8"Вы Водолей">, cp1251<u8"21январь">, cp1251<u8"18февраль">, 29},
+    {cp1251<u8"Вы Рыбы">, cp1251<u8"19февраль">, cp1251<u8"20март">, 33},
 };
 
 TEST(SignTable, RunsFollowTheYearFromTwentyFirstMarch) {
@@ -55,12 +55,12 @@ TEST(SignTable, RunsFollowTheYearFromTwentyFirstMarch) {
 
 TEST(SignTable, EveryDayOneToThirtyOneOfEveryMonthIsAKeyOnce) {
   const std::vector<std::string> months = {
-      std::string(u8"январь"_cp1251),  std::string(u8"февраль"_cp1251),
-      std::string(u8"март"_cp1251),    std::string(u8"апрель"_cp1251),
-      std::string(u8"май"_cp1251),     std::string(u8"июнь"_cp1251),
-      std::string(u8"июль"_cp1251),    std::string(u8"август"_cp1251),
-      std::string(u8"сентябрь"_cp1251), std::string(u8"октябрь"_cp1251),
-      std::string(u8"ноябрь"_cp1251),  std::string(u8"декабрь"_cp1251)};
+      std::string(cp1251<u8"январь">),   std::string(cp1251<u8"февраль">),
+      std::string(cp1251<u8"март">),     std::string(cp1251<u8"апрель">),
+      std::string(cp1251<u8"май">),      std::string(cp1251<u8"июнь">),
+      std::string(cp1251<u8"июль">),     std::string(cp1251<u8"август">),
+      std::string(cp1251<u8"сентябрь">), std::string(cp1251<u8"октябрь">),
+      std::string(cp1251<u8"ноябрь">),   std::string(cp1251<u8"декабрь">)};
   std::set<std::string> expected;
   for (const auto& month : months) {
     for (int day = 1; day <= 31; ++day) expected.insert(std::to_string(day) + month);
@@ -78,40 +78,40 @@ TEST(FindAnswer, AnswersEveryKeyWithItsRowsText) {
 
 TEST(FindAnswer, AnswersTheDaysAtEachEdgeOfARun) {
   const std::vector<std::pair<std::string_view, std::string_view>> cases = {
-      {u8"21март"_cp1251, u8"Oven"_cp1251},
-      {u8"20апрель"_cp1251, u8"Oven"_cp1251},
-      {u8"21апрель"_cp1251, u8"ВЫ ТЕЛЕЦ"_cp1251},
-      {u8"31апрель"_cp1251, u8"ВЫ ТЕЛЕЦ"_cp1251},
-      {u8"22май"_cp1251, u8"Вы Близнецы"_cp1251},
-      {u8"22июль"_cp1251, u8"Вы Рак"_cp1251},
-      {u8"23июль"_cp1251, u8"Вы Лев"_cp1251},
-      {u8"24август"_cp1251, u8"Вы Дева"_cp1251},
-      {u8"31ноябрь"_cp1251, u8"ВЫ Стрелец"_cp1251},
-      {u8"20январь"_cp1251, u8"Вы Козерог"_cp1251},
-      {u8"21январь"_cp1251, u8"Вы Водолей"_cp1251},
-      {u8"18февраль"_cp1251, u8"Вы Водолей"_cp1251},
-      {u8"31февраль"_cp1251, u8"Вы Рыбы"_cp1251},
-      {u8"20март"_cp1251, u8"Вы Рыбы"_cp1251},
+      {cp1251<u8"21март">, cp1251<u8"Oven">},
+      {cp1251<u8"20апрель">, cp1251<u8"Oven">},
+      {cp1251<u8"21апрель">, cp1251<u8"ВЫ ТЕЛЕЦ">},
+      {cp1251<u8"31апрель">, cp1251<u8"ВЫ ТЕЛЕЦ">},
+      {cp1251<u8"22май">, cp1251<u8"Вы Близнецы">},
+      {cp1251<u8"22июль">, cp1251<u8"Вы Рак">},
+      {cp1251<u8"23июль">, cp1251<u8"Вы Лев">},
+      {cp1251<u8"24август">, cp1251<u8"Вы Дева">},
+      {cp1251<u8"31ноябрь">, cp1251<u8"ВЫ Стрелец">},
+      {cp1251<u8"20январь">, cp1251<u8"Вы Козерог">},
+      {cp1251<u8"21январь">, cp1251<u8"Вы Водолей">},
+      {cp1251<u8"18февраль">, cp1251<u8"Вы Водолей">},
+      {cp1251<u8"31февраль">, cp1251<u8"Вы Рыбы">},
+      {cp1251<u8"20март">, cp1251<u8"Вы Рыбы">},
   };
   for (const auto& [token, answer] : cases) EXPECT_EQ(findAnswer(token), answer) << token;
 }
 
 TEST(FindAnswer, NearMissesGetNoAnswer) {
   const std::vector<std::string> nearMisses = {
-      std::string(u8"32март"_cp1251),          // no day 32
-      std::string(u8"0март"_cp1251),           // no day 0
-      std::string(u8"01март"_cp1251),          // leading zero
-      std::string(u8"21Март"_cp1251),          // capital letter
-      std::string(u8"21МАРТ"_cp1251),          // all capitals
-      std::string(u8"21марта"_cp1251),         // genitive
-      std::string(u8"21 март"_cp1251),         // space inside
-      std::string(u8"март21"_cp1251),          // month before day
-      std::string(u8"21мар"_cp1251),           // prefix of a key
-      std::string(u8"21мартт"_cp1251),         // key plus a letter
-      std::string(u8"+21март"_cp1251),         // sign
-      std::string(u8"21март"_cp1251) + '\0',   // trailing zero byte
-      std::string("21march"),                   // Latin month name
-      std::string(),                            // empty
+      std::string(cp1251<u8"32март">),         // no day 32
+      std::string(cp1251<u8"0март">),          // no day 0
+      std::string(cp1251<u8"01март">),         // leading zero
+      std::string(cp1251<u8"21Март">),         // capital letter
+      std::string(cp1251<u8"21МАРТ">),         // all capitals
+      std::string(cp1251<u8"21марта">),        // genitive
+      std::string(cp1251<u8"21 март">),        // space inside
+      std::string(cp1251<u8"март21">),         // month before day
+      std::string(cp1251<u8"21мар">),          // prefix of a key
+      std::string(cp1251<u8"21мартт">),        // key plus a letter
+      std::string(cp1251<u8"+21март">),        // sign
+      std::string(cp1251<u8"21март">) + '\0',  // trailing zero byte
+      std::string("21march"),                  // Latin month name
+      std::string(),                           // empty
   };
   for (const auto& token : nearMisses) EXPECT_EQ(findAnswer(token), std::nullopt) << token;
 }

@@ -129,7 +129,7 @@ class Screen(unittest.TestCase):
         w.press("C-d")
         w.type("echo status=$?")
         w.press("Enter")
-        w.wait_for(lambda: "status=0" in w.rows(), "the exit status")
+        w.wait_for(lambda: any(row.endswith("status=0") for row in w.rows()), "the exit status")
 
     def test_ctrl_z_while_reading_then_fg_brings_the_colours_back(self):
         w = self.window

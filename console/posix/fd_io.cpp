@@ -70,7 +70,9 @@ std::size_t FdInput::read(std::span<char> buffer) {
   }
 }
 
-FdOutput::FdOutput(int fd) : fd_(fd) { held_.reserve(kOutputBlock); }
+FdOutput::FdOutput(int fd) : fd_(fd) {
+  held_.reserve(kOutputBlock);
+}
 
 void FdOutput::write(std::string_view bytes) {
   if (held_.size() + bytes.size() > kOutputBlock) flush();

@@ -28,19 +28,40 @@ TEST(KeyPress, TakesEachKeysBytesAndNoMore) {
   const std::vector<Case> cases = {
       {"letter", "a21", 1},
       {"Enter", "\r21", 1},
-      {"Cyrillic letter", "\xd0\xb6" "21", 2},
-      {"euro sign", "\xe2\x82\xac" "21", 3},
-      {"emoji", "\xf0\x9f\x98\x80" "21", 4},
-      {"invalid byte", "\xff" "21", 1},
+      {"Cyrillic letter",
+       "\xd0\xb6"
+       "21",
+       2},
+      {"euro sign",
+       "\xe2\x82\xac"
+       "21",
+       3},
+      {"emoji",
+       "\xf0\x9f\x98\x80"
+       "21",
+       4},
+      {"invalid byte",
+       "\xff"
+       "21",
+       1},
       {"up arrow", "\x1b[A21", 3},
       {"up arrow, application mode", "\x1bOA21", 3},
       {"F5", "\x1b[15~21", 5},
       {"shift+F5", "\x1b[15;2~21", 7},
       {"F1 on the Linux console", "\x1b[[A21", 4},
-      {"Alt+x", "\x1b" "x21", 2},
-      {"Alt+Cyrillic letter", "\x1b\xd0\xb6" "21", 3},
+      {"Alt+x",
+       "\x1b"
+       "x21",
+       2},
+      {"Alt+Cyrillic letter",
+       "\x1b\xd0\xb6"
+       "21",
+       3},
       {"Alt+up arrow", "\x1b\x1b[A21", 4},
-      {"broken sequence", "\x1b[1\x7f" "21", 4},
+      {"broken sequence",
+       "\x1b[1\x7f"
+       "21",
+       4},
   };
   TerminalCharset utf8("UTF-8");
   for (const auto& [what, sent, length] : cases) {
@@ -57,7 +78,10 @@ TEST(KeyPress, LoneEscapeWaitsForWhatMayFollow) {
 
 TEST(KeyPress, SingleByteCharsetsTakeOneByteALetter) {
   TerminalCharset koi8r("KOI8-R");
-  EXPECT_EQ(firstKeyPressLength("\xd6" "21", koi8r), 1u);
+  EXPECT_EQ(firstKeyPressLength("\xd6"
+                                "21",
+                                koi8r),
+            1u);
 }
 
 TEST(KeyPress, EndlessSequenceIsCutOff) {

@@ -33,8 +33,7 @@ bool takesEscapes(int fd) {
 
 }  // namespace
 
-PosixConsole::PosixConsole(std::span<const std::string_view> fixedTexts,
-                           const std::string& charset)
+PosixConsole::PosixConsole(std::span<const std::string_view> fixedTexts, const std::string& charset)
     : inputIsTerminal_(isatty(kInput) == 1),
       outputTakesEscapes_(takesEscapes(kOutput)),
       charset_(charset),

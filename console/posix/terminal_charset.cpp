@@ -36,7 +36,9 @@ std::size_t convertSome(iconv_t cd, const char** in, std::size_t* inLeft, char**
   return callIconv(iconv, cd, in, inLeft, out, outLeft);
 }
 
-void resetShiftState(iconv_t cd) { iconv(cd, nullptr, nullptr, nullptr, nullptr); }
+void resetShiftState(iconv_t cd) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+}
 
 }  // namespace
 

@@ -18,7 +18,7 @@ struct Spelling {
 };
 
 // "Вы Рак" as each terminal charset spells it.
-const std::string kCancer(u8"Вы Рак"_cp1251);
+const std::string kCancer(cp1251<u8"Вы Рак">);
 const std::vector<Spelling> kCancerSpellings = {
     {"UTF-8", "\xd0\x92\xd1\x8b \xd0\xa0\xd0\xb0\xd0\xba"},
     {"KOI8-R", "\xf7\xd9 \xf2\xc1\xcb"},
@@ -45,15 +45,15 @@ TEST(TerminalCharset, EveryKeyComesBackFromEachCharsetUnchanged) {
 TEST(TerminalCharset, InvalidOrUnmappableBytesHaveNoCp1251Form) {
   const std::string key = "21\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82";  // 21март in UTF-8
   const std::vector<Spelling> cases = {
-      {"UTF-8", key + "\x80"},                                // stray continuation byte
-      {"UTF-8", key.substr(0, key.size() - 1)},               // cut inside the last letter
+      {"UTF-8", key + "\x80"},                                        // stray continuation byte
+      {"UTF-8", key.substr(0, key.size() - 1)},                       // cut inside the last letter
       {"UTF-8", "\xc0\xb2\xc0\xb1\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82"},  // overlong digits
-      {"UTF-8", "21\xd0\xbc\xd0\xb0\xd1\x80\xed\xa0\x80"},    // surrogate
-      {"UTF-8", "21\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82\xcc\x81"},  // combining accent
-      {"UTF-8", "\xef\xbb\xbf" + key},                        // byte-order mark
-      {"UTF-8", "21m\xc3\xa4rz"},                             // ä: not in CP1251
-      {"UTF-8", "\xff\xfe"},                                  // never valid
-      {"KOI8-R", "21\xcd\xc1\xd2\xd4\x80"},                   // box drawing: not in CP1251
+      {"UTF-8", "21\xd0\xbc\xd0\xb0\xd1\x80\xed\xa0\x80"},            // surrogate
+      {"UTF-8", "21\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82\xcc\x81"},        // combining accent
+      {"UTF-8", "\xef\xbb\xbf" + key},                                // byte-order mark
+      {"UTF-8", "21m\xc3\xa4rz"},                                     // ä: not in CP1251
+      {"UTF-8", "\xff\xfe"},                                          // never valid
+      {"KOI8-R", "21\xcd\xc1\xd2\xd4\x80"},                           // box drawing: not in CP1251
   };
   for (const auto& [name, bytes] : cases) {
     TerminalCharset charset(name);
@@ -63,7 +63,7 @@ TEST(TerminalCharset, InvalidOrUnmappableBytesHaveNoCp1251Form) {
 
 TEST(TerminalCharset, OutputShowsWhatTheCharsetLacksAsQuestionMarks) {
   TerminalCharset latin("ISO-8859-1");
-  EXPECT_EQ(latin.fromCp1251(u8"21март Oven"_cp1251), "21???? Oven");
+  EXPECT_EQ(latin.fromCp1251(cp1251<u8"21март Oven">), "21???? Oven");
 }
 
 TEST(TerminalCharset, UnknownCharsetIsTakenAsUtf8) {
@@ -78,10 +78,14 @@ TEST(TerminalCharset, TellsWhenBytesStopInsideACharacter) {
     bool inside;
   };
   const std::vector<Case> cases = {
-      {"UTF-8", "a", false},          {"UTF-8", "\xd0", true},
-      {"UTF-8", "\xd0\xb6", false},   {"UTF-8", "\xe2\x82", true},
-      {"UTF-8", "\xe2\x82\xac", false}, {"UTF-8", "\x80", false},  // invalid: nothing to wait for
-      {"KOI8-R", "\xd6", false},      {"CP1251", "\xe6", false},
+      {"UTF-8", "a", false},
+      {"UTF-8", "\xd0", true},
+      {"UTF-8", "\xd0\xb6", false},
+      {"UTF-8", "\xe2\x82", true},
+      {"UTF-8", "\xe2\x82\xac", false},
+      {"UTF-8", "\x80", false},  // invalid: nothing to wait for
+      {"KOI8-R", "\xd6", false},
+      {"CP1251", "\xe6", false},
   };
   for (const auto& [name, bytes, inside] : cases) {
     TerminalCharset charset(name);

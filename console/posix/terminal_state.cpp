@@ -144,9 +144,13 @@ TerminalState::TerminalState(int inFd, bool inputIsTerminal, int outFd) {
 
 // The handlers stay installed: with nothing left to restore they only end or stop the
 // process as the default action would.
-TerminalState::~TerminalState() { restore(); }
+TerminalState::~TerminalState() {
+  restore();
+}
 
-void TerminalState::coloursShown() { shared.coloured = 1; }
+void TerminalState::coloursShown() {
+  shared.coloured = 1;
+}
 
 void TerminalState::restore() {
   const HandledSignalsHeld held;
@@ -165,6 +169,8 @@ TerminalState::KeyWaitMode::KeyWaitMode(TerminalState& terminal) : terminal_(ter
   terminal_.setKeyWait(true);
 }
 
-TerminalState::KeyWaitMode::~KeyWaitMode() { terminal_.setKeyWait(false); }
+TerminalState::KeyWaitMode::~KeyWaitMode() {
+  terminal_.setKeyWait(false);
+}
 
 }  // namespace starsign
