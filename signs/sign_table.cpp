@@ -1,6 +1,6 @@
 #include "signs/sign_table.h"
 
-#include <algorithm>
+#include <cstdint>
 
 #include "signs/cp1251.h"
 
@@ -75,15 +75,30 @@ constexpr std::array<SignRow, kKeyCount> buildSignTable() {
 
 static_assert(kRuns.front().first == Date{21, kMarch}, "the table's year starts on 21 March");
 
-// The same rows sorted by key, so that a lookup takes a few comparisons rather than hundreds;
-// the keys are all different, so the answer is the same as a scan in table order gives.
-constexpr std::array<SignRow, kKeyCount> sortByKey(std::array<SignRow, kKeyCount> rows) {
-  std::sort(rows.begin(), rows.end(),
-            [](const SignRow& a, const SignRow& b) { return a.key.text() < b.key.text(); });
-  return rows;
+// A hash index over the rows, so that a lookup costs one hash and about one comparison
+// rather than a scan of 372 keys; all keys differ, so the answer is the one a scan in table
+// order gives. Open addressing in a table a little under a third full.
+constexpr std::size_t kSlots = 1024;
+constexpr std::uint16_t kEmptySlot = 0xFFFF;
+
+constexpr std::size_t hashOf(std::string_view text) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char byte : text) {
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+  }
+  return hash % kSlots;
 }
 
-constexpr std::array<SignRow, kKeyCount> kRowsByKey = sortByKey(buildSignTable());
+constexpr std::array<std::uint16_t, kSlots> buildIndex(const std::array<SignRow, kKeyCount>& rows) {
+  std::array<std::uint16_t, kSlots> slots{};
+  slots.fill(kEmptySlot);
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    std::size_t slot = hashOf(rows[row].key.text());
+    while (slots[slot] != kEmptySlot) slot = (slot + 1) % kSlots;
+    slots[slot] = static_cast<std::uint16_t>(row);
+  }
+  return slots;
+}
 
 }  // namespace
 
@@ -95,13 +110,17 @@ constexpr std::array<std::string_view, 12> AnswerTexts = [] {
   return texts;
 }();
 
+namespace {
+constexpr std::array<std::uint16_t, kSlots> kIndex = buildIndex(SignTable);
+}  // namespace
+
 std::optional<std::string_view> findAnswer(std::string_view token) {
-  const auto row = std::lower_bound(kRowsByKey.begin(), kRowsByKey.end(), token,
-                                    [](const SignRow& candidate, std::string_view wanted) {
-                                      return candidate.key.text() < wanted;
-                                    });
-  if (row == kRowsByKey.end() || row->key.text() != token) return std::nullopt;
-  return row->answer;
+  if (token.size() > kLongestKey) return std::nullopt;
+  for (std::size_t slot = hashOf(token); kIndex[slot] != kEmptySlot; slot = (slot + 1) % kSlots) {
+    const SignRow& row = SignTable[kIndex[slot]];
+    if (row.key.text() == token) return row.answer;
+  }
+  return std::nullopt;
 }
 
 }  // namespace starsign

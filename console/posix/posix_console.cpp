@@ -57,8 +57,9 @@ void PosixConsole::setColours() {
 }
 
 void PosixConsole::print(std::string_view cp1251) {
+  // The fixed texts are constants, so they are found by where they are stored.
   for (const auto& [text, shown] : shownTexts_) {
-    if (text == cp1251) return output_.write(shown);
+    if (text.data() == cp1251.data() && text.size() == cp1251.size()) return output_.write(shown);
   }
   output_.write(charset_.fromCp1251(cp1251));
 }

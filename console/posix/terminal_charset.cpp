@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <initializer_list>
 
 namespace starsign {
 namespace {
@@ -31,13 +32,28 @@ std::size_t callIconv(std::size_t (*convert)(iconv_t, Input, std::size_t*, char*
   return convert(cd, const_cast<Input>(in), inLeft, out, outLeft);
 }
 
-std::size_t convertSome(iconv_t cd, const char** in, std::size_t* inLeft, char** out,
-                        std::size_t* outLeft) {
-  return callIconv(iconv, cd, in, inLeft, out, outLeft);
-}
+enum class Outcome { kConverted, kInvalid, kIncomplete };
 
-void resetShiftState(iconv_t cd) {
+// Converts all of `bytes` from the initial shift state, back to it at the end. Anything
+// iconv cannot convert exactly (it counts such characters in its result) is a failure.
+Outcome convertExactly(iconv_t cd, std::string_view bytes, std::string& out) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  // Room for the longest spelling of every character, and a closing shift sequence.
+  out.resize(bytes.size() * 8 + 8);
+  const char* in = bytes.data();
+  std::size_t inLeft = bytes.size();
+  char* to = out.data();
+  std::size_t toLeft = out.size();
+  std::size_t inexact = callIconv(iconv, cd, &in, &inLeft, &to, &toLeft);
+  const int error = errno;
+  if (inexact != static_cast<std::size_t>(-1)) {
+    inexact += callIconv(iconv, cd, nullptr, nullptr, &to, &toLeft);
+  }
+  out.resize(out.size() - toLeft);
+  if (inexact == static_cast<std::size_t>(-1)) {
+    return error == EINVAL ? Outcome::kIncomplete : Outcome::kInvalid;
+  }
+  return inexact == 0 ? Outcome::kConverted : Outcome::kInvalid;
 }
 
 }  // namespace
@@ -66,6 +82,7 @@ TerminalCharset::TerminalCharset(const std::string& name) {
     toTerminal_ = iconv_open("UTF-8", kCp1251);
     fromTerminal_ = iconv_open(kCp1251, "UTF-8");
   }
+  buildDecoder();
 }
 
 TerminalCharset::~TerminalCharset() {
@@ -73,61 +90,46 @@ TerminalCharset::~TerminalCharset() {
   if (fromTerminal_ != kNoConversion) iconv_close(fromTerminal_);
 }
 
-std::string TerminalCharset::fromCp1251(std::string_view text) {
-  if (isCp1251_) return std::string(text);
-  resetShiftState(toTerminal_);
-  std::string result;
-  std::array<char, 16> buffer;  // room for any one character and a shift sequence
-  // A character at a time (CP1251 has one byte each), so that only a character the
-  // terminal lacks becomes '?'.
-  for (const char& byte : text) {
-    const char* in = &byte;
-    std::size_t inLeft = 1;
-    char* out = buffer.data();
-    std::size_t outLeft = buffer.size();
-    if (convertSome(toTerminal_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
-      result += '?';
-    } else {
-      result.append(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
-    }
+void TerminalCharset::buildDecoder() {
+  std::array<std::optional<std::string>, 256> spellings;
+  std::string spelled;  // every character that has a spelling, in order
+  for (std::size_t byte = 0; byte < spellings.size(); ++byte) {
+    const char character = static_cast<char>(byte);
+    std::string spelling;
+    if (convertExactly(toTerminal_, {&character, 1}, spelling) != Outcome::kConverted) continue;
+    spellings[byte] = spelling;
+    spelled += character;
   }
-  char* out = buffer.data();
-  std::size_t outLeft = buffer.size();
-  convertSome(toTerminal_, nullptr, nullptr, &out, &outLeft);  // back to the initial shift state
-  result.append(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
-  return result;
+  std::string allAtOnce;
+  if (convertExactly(toTerminal_, spelled, allAtOnce) != Outcome::kConverted) return;
+  decoder_ = Cp1251Decoder::build(spellings, allAtOnce);
 }
 
-TerminalCharset::Outcome TerminalCharset::convertToCp1251(std::string_view bytes,
-                                                          std::string& out) {
-  resetShiftState(fromTerminal_);
-  // No charset takes fewer than one byte a character, so CP1251 never needs more room.
-  out.resize(bytes.size());
-  const char* in = bytes.data();
-  std::size_t inLeft = bytes.size();
-  char* to = out.data();
-  std::size_t toLeft = out.size();
-  const std::size_t done = convertSome(fromTerminal_, &in, &inLeft, &to, &toLeft);
-  const int error = errno;
-  out.resize(out.size() - toLeft);
-  if (done == static_cast<std::size_t>(-1)) {
-    return error == EINVAL ? Outcome::kIncomplete : Outcome::kInvalid;
+std::string TerminalCharset::fromCp1251(std::string_view text) {
+  if (isCp1251_) return std::string(text);
+  // A character at a time (CP1251 has one byte each), so that only a character the
+  // terminal lacks becomes '?'.
+  std::string result;
+  for (const char& byte : text) {
+    std::string spelling;
+    const bool spelled = convertExactly(toTerminal_, {&byte, 1}, spelling) == Outcome::kConverted;
+    result += spelled ? spelling : "?";
   }
-  // A positive count means iconv replaced characters it could not convert exactly.
-  return done == 0 ? Outcome::kConverted : Outcome::kInvalid;
+  return result;
 }
 
 std::optional<std::string> TerminalCharset::toCp1251(std::string_view bytes) {
   if (isCp1251_) return std::string(bytes);
+  if (decoder_) return decoder_->decode(bytes);
   std::string out;
-  if (convertToCp1251(bytes, out) != Outcome::kConverted) return std::nullopt;
+  if (convertExactly(fromTerminal_, bytes, out) != Outcome::kConverted) return std::nullopt;
   return out;
 }
 
 bool TerminalCharset::endsInsideCharacter(std::string_view bytes) {
   if (isCp1251_) return false;
   std::string out;
-  return convertToCp1251(bytes, out) == Outcome::kIncomplete;
+  return convertExactly(fromTerminal_, bytes, out) == Outcome::kIncomplete;
 }
 
 }  // namespace starsign

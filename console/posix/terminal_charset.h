@@ -4,8 +4,10 @@
 #include <iconv.h>
 
 #include <optional>
+
 #include <string>
 #include <string_view>
+#include "console/posix/cp1251_decoder.h"
 
 namespace starsign {
 
@@ -28,14 +30,18 @@ class TerminalCharset {
   // that CP1251 has. Nothing is dropped or replaced.
   std::optional<std::string> toCp1251(std::string_view bytes);
 
-  // True when `bytes` stop partway through a character, so that more bytes must follow.
+  // True when `bytes` stop partway through a character of the charset (whether or not
+  // CP1251 has it), so that more bytes must follow.
   bool endsInsideCharacter(std::string_view bytes);
 
- private:
-  enum class Outcome { kConverted, kInvalid, kIncomplete };
-  Outcome convertToCp1251(std::string_view bytes, std::string& out);
+  // Whether tokens are decoded by table rather than by iconv, one call a token.
+  bool decodesByTable() const { return decoder_.has_value(); }
 
-  bool isCp1251_ = false;  // bytes pass unchanged both ways
+ private:
+  void buildDecoder();
+
+  bool isCp1251_ = false;                 // bytes pass unchanged both ways
+  std::optional<Cp1251Decoder> decoder_;  // tokens by table where the charset allows it
   iconv_t toTerminal_ = reinterpret_cast<iconv_t>(-1);
   iconv_t fromTerminal_ = reinterpret_cast<iconv_t>(-1);
 };

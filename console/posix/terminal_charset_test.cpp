@@ -34,7 +34,8 @@ TEST(TerminalCharset, ConvertsBothWays) {
 }
 
 TEST(TerminalCharset, EveryKeyComesBackFromEachCharsetUnchanged) {
-  for (const char* name : {"UTF-8", "KOI8-R", "CP1251", "ISO-8859-5", "CP866"}) {
+  // ISO-2022-JP keeps state between characters, so it is converted by iconv alone.
+  for (const char* name : {"UTF-8", "KOI8-R", "CP1251", "ISO-8859-5", "CP866", "ISO-2022-JP"}) {
     TerminalCharset charset(name);
     for (const SignRow& row : SignTable) {
       EXPECT_EQ(charset.toCp1251(charset.fromCp1251(row.key.text())), row.key.text()) << name;

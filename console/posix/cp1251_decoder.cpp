@@ -1,0 +1,58 @@
+#include "console/posix/cp1251_decoder.h"
+
+namespace starsign {
+
+std::optional<Cp1251Decoder> Cp1251Decoder::build(
+    const std::array<std::optional<std::string>, 256>& spellings, std::string_view allAtOnce) {
+  std::string joined;
+  Cp1251Decoder decoder;
+  decoder.nodes_.emplace_back();
+  decoder.nodes_[0].fill(kNoCharacter);
+  for (std::size_t byte = 0; byte < spellings.size(); ++byte) {
+    if (!spellings[byte]) continue;
+    const std::string& spelling = *spellings[byte];
+    if (spelling.empty()) return std::nullopt;
+    joined += spelling;
+    std::size_t node = 0;
+    for (std::size_t i = 0; i < spelling.size(); ++i) {
+      std::int16_t& next = decoder.nodes_[node][static_cast<unsigned char>(spelling[i])];
+      const bool last = i + 1 == spelling.size();
+      if (last) {
+        // Taken already: two characters share a spelling, or one spelling begins another.
+        if (next != kNoCharacter) return std::nullopt;
+        next = static_cast<std::int16_t>(byte);
+      } else if (next == kNoCharacter) {
+        next = static_cast<std::int16_t>(kToNode + decoder.nodes_.size());
+        node = decoder.nodes_.size();
+        decoder.nodes_.emplace_back();
+        decoder.nodes_.back().fill(kNoCharacter);
+      } else if (next < kToNode) {
+        return std::nullopt;  // a shorter spelling begins this one
+      } else {
+        node = static_cast<std::size_t>(next - kToNode);
+      }
+    }
+  }
+  if (joined != allAtOnce) return std::nullopt;  // the charset carries state across characters
+  return decoder;
+}
+
+std::optional<std::string> Cp1251Decoder::decode(std::string_view bytes) const {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t node = 0;
+  for (const char byte : bytes) {
+    const std::int16_t next = nodes_[node][static_cast<unsigned char>(byte)];
+    if (next == kNoCharacter) return std::nullopt;
+    if (next < kToNode) {
+      out += static_cast<char>(next);
+      node = 0;
+    } else {
+      node = static_cast<std::size_t>(next - kToNode);
+    }
+  }
+  if (node != 0) return std::nullopt;  // the bytes stop inside a character
+  return out;
+}
+
+}  // namespace starsign
