@@ -23,17 +23,23 @@ bool TokenReader::fill() {
   return !atEnd_;
 }
 
+// The end of the run of bytes from `from` on that are all white space, or all not.
+std::size_t TokenReader::endOfRun(std::size_t from, bool space) const {
+  const char* const bytes = buffer_.data();
+  while (from < end_ && isTokenSpace(bytes[from]) == space) ++from;
+  return from;
+}
+
 std::optional<TokenBytes> TokenReader::next() {
   do {
     if (!fill()) return std::nullopt;
-    while (begin_ < end_ && isTokenSpace(buffer_[begin_])) ++begin_;
+    begin_ = endOfRun(begin_, true);
   } while (begin_ == end_);
 
   token_.clear();
   bool whole = true;
   while (fill()) {
-    std::size_t stop = begin_;
-    while (stop < end_ && !isTokenSpace(buffer_[stop])) ++stop;
+    const std::size_t stop = endOfRun(begin_, false);
     const std::size_t kept = std::min(stop - begin_, longestKept_ - token_.size());
     token_.append(&buffer_[begin_], kept);
     whole = whole && kept == stop - begin_;

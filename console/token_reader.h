@@ -13,10 +13,10 @@
 
 namespace starsign {
 
-// White space is exactly these six bytes; every byte from 128 up belongs to a token.
+// White space is exactly space, \t, \n, \v, \f and \r (9 to 13); every byte from 128 up
+// belongs to a token.
 constexpr bool isTokenSpace(char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
-         byte == '\r';
+  return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
 class ByteSource {
@@ -42,6 +42,7 @@ class TokenReader {
  private:
   // Makes at least one unread byte available; false at the end of the input.
   bool fill();
+  std::size_t endOfRun(std::size_t from, bool space) const;
 
   ByteSource& source_;
   std::size_t longestKept_;

@@ -38,20 +38,24 @@ std::optional<Cp1251Decoder> Cp1251Decoder::build(
 }
 
 std::optional<std::string> Cp1251Decoder::decode(std::string_view bytes) const {
-  std::string out;
-  out.reserve(bytes.size());
+  std::string out(bytes.size(), '\0');  // never more characters than bytes
+  // Locals, so that the stores through a char pointer cannot be taken to change the table.
+  char* const to = out.data();
+  const Node* const nodes = nodes_.data();
+  std::size_t size = 0;
   std::size_t node = 0;
   for (const char byte : bytes) {
-    const std::int16_t next = nodes_[node][static_cast<unsigned char>(byte)];
+    const std::int16_t next = nodes[node][static_cast<unsigned char>(byte)];
     if (next == kNoCharacter) return std::nullopt;
     if (next < kToNode) {
-      out += static_cast<char>(next);
+      to[size++] = static_cast<char>(next);
       node = 0;
     } else {
       node = static_cast<std::size_t>(next - kToNode);
     }
   }
   if (node != 0) return std::nullopt;  // the bytes stop inside a character
+  out.resize(size);
   return out;
 }
 

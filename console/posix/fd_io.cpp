@@ -70,22 +70,18 @@ std::size_t FdInput::read(std::span<char> buffer) {
   }
 }
 
-FdOutput::FdOutput(int fd) : fd_(fd) {
-  held_.reserve(kOutputBlock);
-}
+FdOutput::FdOutput(int fd) : fd_(fd), block_(kOutputBlock) {}
 
 void FdOutput::write(std::string_view bytes) {
-  if (held_.size() + bytes.size() > kOutputBlock) flush();
-  if (bytes.size() >= kOutputBlock) {
-    writeAll(bytes);
-  } else {
-    held_.insert(held_.end(), bytes.begin(), bytes.end());
-  }
+  if (held_ + bytes.size() > block_.size()) flush();
+  if (bytes.size() >= block_.size()) return writeAll(bytes);
+  std::memcpy(block_.data() + held_, bytes.data(), bytes.size());
+  held_ += bytes.size();
 }
 
 void FdOutput::flush() {
-  writeAll({held_.data(), held_.size()});
-  held_.clear();
+  writeAll({block_.data(), held_});
+  held_ = 0;
 }
 
 void FdOutput::writeAll(std::string_view bytes) {

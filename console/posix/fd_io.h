@@ -41,7 +41,8 @@ class FdOutput {
   void writeAll(std::string_view bytes);
 
   int fd_;
-  std::vector<char> held_;
+  std::vector<char> block_;
+  std::size_t held_ = 0;  // bytes waiting in block_
 };
 
 }  // namespace starsign
