@@ -37,8 +37,8 @@ std::optional<Cp1251Decoder> Cp1251Decoder::build(
   return decoder;
 }
 
-std::optional<std::string> Cp1251Decoder::decode(std::string_view bytes) const {
-  std::string out(bytes.size(), '\0');  // never more characters than bytes
+bool Cp1251Decoder::decode(std::string_view bytes, std::string& out) const {
+  out.resize(bytes.size());  // never more characters than bytes
   // Locals, so that the stores through a char pointer cannot be taken to change the table.
   char* const to = out.data();
   const Node* const nodes = nodes_.data();
@@ -46,7 +46,7 @@ std::optional<std::string> Cp1251Decoder::decode(std::string_view bytes) const {
   std::size_t node = 0;
   for (const char byte : bytes) {
     const std::int16_t next = nodes[node][static_cast<unsigned char>(byte)];
-    if (next == kNoCharacter) return std::nullopt;
+    if (next == kNoCharacter) return false;
     if (next < kToNode) {
       to[size++] = static_cast<char>(next);
       node = 0;
@@ -54,9 +54,9 @@ std::optional<std::string> Cp1251Decoder::decode(std::string_view bytes) const {
       node = static_cast<std::size_t>(next - kToNode);
     }
   }
-  if (node != 0) return std::nullopt;  // the bytes stop inside a character
+  if (node != 0) return false;  // the bytes stop inside a character
   out.resize(size);
-  return out;
+  return true;
 }
 
 }  // namespace starsign

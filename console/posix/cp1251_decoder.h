@@ -26,8 +26,9 @@ class Cp1251Decoder {
   static std::optional<Cp1251Decoder> build(
       const std::array<std::optional<std::string>, 256>& spellings, std::string_view allAtOnce);
 
-  // The CP1251 form of `bytes`, or nothing when they are not CP1251 characters' spellings.
-  std::optional<std::string> decode(std::string_view bytes) const;
+  // Puts the CP1251 form of `bytes` in `out` and says true, or says false when they are not
+  // CP1251 characters' spellings. `out` is reused, so a token costs no allocation.
+  bool decode(std::string_view bytes, std::string& out) const;
 
  private:
   // Each node maps the next byte to kNoCharacter, to a whole character (its CP1251 byte),

@@ -67,10 +67,8 @@ void PosixConsole::print(std::string_view cp1251) {
 std::optional<Token> PosixConsole::readToken() {
   const std::optional<TokenBytes> bytes = tokens_.next();
   if (!bytes) return std::nullopt;
-  std::optional<std::string> cp1251;
-  if (bytes->whole) cp1251 = charset_.toCp1251(bytes->kept);
-  if (!cp1251) return Token{std::string(), false};
-  return Token{std::move(*cp1251), true};
+  if (!bytes->whole || !charset_.toCp1251(bytes->kept, decoded_)) return Token{{}, false};
+  return Token{decoded_, true};
 }
 
 void PosixConsole::waitForKey() {

@@ -37,6 +37,7 @@ class PosixConsole final : public Console {
   FdOutput output_;
   FdInput input_;
   TokenReader tokens_;
+  std::string decoded_;  // the last token in CP1251, kept to reuse its memory
   TerminalState terminal_;
 };
 

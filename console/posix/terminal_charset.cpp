@@ -119,11 +119,18 @@ std::string TerminalCharset::fromCp1251(std::string_view text) {
 }
 
 std::optional<std::string> TerminalCharset::toCp1251(std::string_view bytes) {
-  if (isCp1251_) return std::string(bytes);
-  if (decoder_) return decoder_->decode(bytes);
   std::string out;
-  if (convertExactly(fromTerminal_, bytes, out) != Outcome::kConverted) return std::nullopt;
+  if (!toCp1251(bytes, out)) return std::nullopt;
   return out;
+}
+
+bool TerminalCharset::toCp1251(std::string_view bytes, std::string& out) {
+  if (isCp1251_) {
+    out.assign(bytes);
+    return true;
+  }
+  if (decoder_) return decoder_->decode(bytes, out);
+  return convertExactly(fromTerminal_, bytes, out) == Outcome::kConverted;
 }
 
 bool TerminalCharset::endsInsideCharacter(std::string_view bytes) {

@@ -29,6 +29,8 @@ class TerminalCharset {
   // The CP1251 form of `bytes`, or nothing unless every byte is part of a valid character
   // that CP1251 has. Nothing is dropped or replaced.
   std::optional<std::string> toCp1251(std::string_view bytes);
+  // The same into `out`, which is reused from call to call; false where the above is nothing.
+  bool toCp1251(std::string_view bytes, std::string& out);
 
   // True when `bytes` stop partway through a character of the charset (whether or not
   // CP1251 has it), so that more bytes must follow.
