@@ -58,6 +58,21 @@ class Dialogue(unittest.TestCase):
         s.wait_for_key_wait(False)
 
 
+class DumbTerminal(unittest.TestCase):
+    def test_a_dumb_terminal_gets_no_escape_sequences_but_still_the_key_wait(self):
+        s = PtySession(term="dumb")
+        self.addCleanup(s.close)
+        plain = CYCLE.replace("\n", "\r\n")
+        s.wait_for_output(plain)
+        s.send("21март\r")
+        s.wait_for_key_wait()
+        s.send("x")
+        s.wait_for_output(plain + "21март\r\nOven" + plain)
+        s.send("\x04")
+        self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), 0)
+        self.assertNotIn(b"\x1b", s.output)
+
+
 class KeyPresses(unittest.TestCase):
     def test_no_byte_of_a_key_press_reaches_the_next_token(self):
         keys = {
