@@ -74,46 +74,44 @@ TerminalCharset::TerminalCharset(const std::string& name) {
     isCp1251_ = true;
     return;
   }
-  toTerminal_ = iconv_open(name.c_str(), kCp1251);
+  iconv_t toTerminal = iconv_open(name.c_str(), kCp1251);
   fromTerminal_ = iconv_open(kCp1251, name.c_str());
-  if (toTerminal_ == kNoConversion || fromTerminal_ == kNoConversion) {
-    if (toTerminal_ != kNoConversion) iconv_close(toTerminal_);
+  if (toTerminal == kNoConversion || fromTerminal_ == kNoConversion) {
+    if (toTerminal != kNoConversion) iconv_close(toTerminal);
     if (fromTerminal_ != kNoConversion) iconv_close(fromTerminal_);
-    toTerminal_ = iconv_open("UTF-8", kCp1251);
+    toTerminal = iconv_open("UTF-8", kCp1251);
     fromTerminal_ = iconv_open(kCp1251, "UTF-8");
   }
-  buildDecoder();
+  spellEveryCharacter(toTerminal);
+  iconv_close(toTerminal);
 }
 
 TerminalCharset::~TerminalCharset() {
-  if (toTerminal_ != kNoConversion) iconv_close(toTerminal_);
   if (fromTerminal_ != kNoConversion) iconv_close(fromTerminal_);
 }
 
-void TerminalCharset::buildDecoder() {
-  std::array<std::optional<std::string>, 256> spellings;
+void TerminalCharset::spellEveryCharacter(iconv_t toTerminal) {
   std::string spelled;  // every character that has a spelling, in order
-  for (std::size_t byte = 0; byte < spellings.size(); ++byte) {
+  for (std::size_t byte = 0; byte < spellings_.size(); ++byte) {
     const char character = static_cast<char>(byte);
     std::string spelling;
-    if (convertExactly(toTerminal_, {&character, 1}, spelling) != Outcome::kConverted) continue;
-    spellings[byte] = spelling;
+    if (convertExactly(toTerminal, {&character, 1}, spelling) != Outcome::kConverted) continue;
+    spellings_[byte] = spelling;
     spelled += character;
   }
   std::string allAtOnce;
-  if (convertExactly(toTerminal_, spelled, allAtOnce) != Outcome::kConverted) return;
-  decoder_ = Cp1251Decoder::build(spellings, allAtOnce);
+  if (convertExactly(toTerminal, spelled, allAtOnce) != Outcome::kConverted) return;
+  decoder_ = Cp1251Decoder::build(spellings_, allAtOnce);
 }
 
-std::string TerminalCharset::fromCp1251(std::string_view text) {
+std::string TerminalCharset::fromCp1251(std::string_view text) const {
   if (isCp1251_) return std::string(text);
-  // A character at a time (CP1251 has one byte each), so that only a character the
-  // terminal lacks becomes '?'.
+  // Each character as spelled on its own, so that only a character the terminal lacks
+  // becomes '?'.
   std::string result;
-  for (const char& byte : text) {
-    std::string spelling;
-    const bool spelled = convertExactly(toTerminal_, {&byte, 1}, spelling) == Outcome::kConverted;
-    result += spelled ? spelling : "?";
+  for (const char byte : text) {
+    const std::optional<std::string>& spelling = spellings_[static_cast<unsigned char>(byte)];
+    result += spelling ? *spelling : "?";
   }
   return result;
 }

@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <optional>
 
 #include <string>
@@ -24,7 +25,7 @@ class TerminalCharset {
   TerminalCharset& operator=(const TerminalCharset&) = delete;
 
   // A character the terminal's charset lacks is shown as '?'.
-  std::string fromCp1251(std::string_view text);
+  std::string fromCp1251(std::string_view text) const;
 
   // The CP1251 form of `bytes`, or nothing unless every byte is part of a valid character
   // that CP1251 has. Nothing is dropped or replaced.
@@ -40,11 +41,13 @@ class TerminalCharset {
   bool decodesByTable() const { return decoder_.has_value(); }
 
  private:
-  void buildDecoder();
+  // Fills spellings_ (each CP1251 character in the terminal's charset), and decoder_ where
+  // the charset allows it.
+  void spellEveryCharacter(iconv_t toTerminal);
 
-  bool isCp1251_ = false;                 // bytes pass unchanged both ways
+  bool isCp1251_ = false;  // bytes pass unchanged both ways
+  std::array<std::optional<std::string>, 256> spellings_;
   std::optional<Cp1251Decoder> decoder_;  // tokens by table where the charset allows it
-  iconv_t toTerminal_ = reinterpret_cast<iconv_t>(-1);
   iconv_t fromTerminal_ = reinterpret_cast<iconv_t>(-1);
 };
 
