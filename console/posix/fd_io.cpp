@@ -40,12 +40,13 @@ bool waitUntilReadable(int fd, std::optional<std::chrono::milliseconds> timeout)
   return waitFor(fd, false, timeout);
 }
 
-std::optional<char> readByte(int fd) {
+namespace {
+
+// A read that waits as long as it takes, even on a non-blocking descriptor; 0 at the end.
+std::size_t readWaiting(int fd, std::span<char> buffer) {
   for (;;) {
-    char byte = 0;
-    const ssize_t got = ::read(fd, &byte, 1);
-    if (got > 0) return byte;
-    if (got == 0) return std::nullopt;
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got >= 0) return static_cast<std::size_t>(got);
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       waitUntilReadable(fd, std::nullopt);
     } else if (errno != EINTR) {
@@ -54,20 +55,20 @@ std::optional<char> readByte(int fd) {
   }
 }
 
+}  // namespace
+
+std::optional<char> readByte(int fd) {
+  char byte = 0;
+  if (readWaiting(fd, {&byte, 1}) == 0) return std::nullopt;
+  return byte;
+}
+
 FdInput::FdInput(int fd, std::function<void()> beforeWaiting)
     : fd_(fd), beforeWaiting_(std::move(beforeWaiting)) {}
 
 std::size_t FdInput::read(std::span<char> buffer) {
-  for (;;) {
-    if (!waitUntilReadable(fd_, std::chrono::milliseconds(0))) {
-      beforeWaiting_();
-      waitUntilReadable(fd_, std::nullopt);
-    }
-    const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
-    if (got >= 0) return static_cast<std::size_t>(got);
-    // Not ready after all (a non-blocking descriptor): the next turn waits.
-    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) fail("cannot read input");
-  }
+  if (!waitUntilReadable(fd_, std::chrono::milliseconds(0))) beforeWaiting_();
+  return readWaiting(fd_, buffer);
 }
 
 FdOutput::FdOutput(int fd) : fd_(fd), block_(kOutputBlock) {}
