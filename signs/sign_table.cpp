@@ -77,7 +77,7 @@ static_assert(kRuns.front().first == Date{21, kMarch}, "the table's year starts 
 
 // A hash index over the rows, so that a lookup costs one hash and about one comparison
 // rather than a scan of 372 keys; all keys differ, so the answer is the one a scan in table
-// order gives. Open addressing in a table a little under a third full.
+// order gives. Open addressing in a table a little over a third full.
 constexpr std::size_t kSlots = 1024;
 constexpr std::uint16_t kEmptySlot = 0xFFFF;
 

@@ -2,6 +2,7 @@
 
 import os
 import subprocess
+import time
 
 STARSIGN = os.path.abspath(
     os.environ.get("STARSIGN", os.path.join(os.path.dirname(__file__), "..", "build", "starsign")))
@@ -9,6 +10,8 @@ STARSIGN = os.path.abspath(
 TITLE = " " * 54 + "Программа" + " " * 4 + "Знаки Тарвела" + "\n"
 PROMPT = "Введите пожалуйста дату и месяц сразу - пример 21март 21апрель и т.д. \n"
 CYCLE = TITLE + PROMPT
+
+TIMEOUT = 10  # seconds any awaited thing may take
 
 CLEAR = "\x1b[H\x1b[2J"
 COLOURS = "\x1b[31;106m\x1b[J"
@@ -27,3 +30,13 @@ def run_piped(stdin, locale="C.UTF-8", **kwargs):
     """Runs the program with `stdin` (bytes) piped in; returns the finished process."""
     return subprocess.run([STARSIGN], input=stdin, capture_output=True, timeout=60,
                           env=environment(locale), **kwargs)
+
+
+def wait_until(condition, between, failure):
+    """Calls between() until condition() holds; after TIMEOUT seconds raises AssertionError
+    with the text failure() gives."""
+    deadline = time.monotonic() + TIMEOUT
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(failure())
+        between()

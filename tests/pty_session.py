@@ -7,11 +7,8 @@ import pty
 import select
 import struct
 import termios
-import time
 
-from dialogue import STARSIGN, environment
-
-TIMEOUT = 10
+from dialogue import STARSIGN, environment, wait_until
 
 
 class PtySession:
@@ -44,11 +41,8 @@ class PtySession:
 
     def wait_for(self, condition, what):
         """Reads output until condition() holds; fails after TIMEOUT seconds."""
-        deadline = time.monotonic() + TIMEOUT
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}; output so far: {self.output!r}")
-            self._read_some(0.05)
+        wait_until(condition, lambda: self._read_some(0.05),
+                   lambda: f"timed out waiting for {what}; output so far: {self.output!r}")
 
     def wait_for_output(self, expected):
         """Waits until the whole output is `expected` (text or bytes), and fails if it strays."""

@@ -8,9 +8,8 @@ import termios
 import time
 import unittest
 
-from dialogue import PROMPT, STARSIGN, TITLE, environment
+from dialogue import PROMPT, STARSIGN, TIMEOUT, TITLE, environment, wait_until
 
-TIMEOUT = 10
 TITLE_ROW = TITLE.rstrip("\n")
 PROMPT_ROW = PROMPT.rstrip()  # the window shows no trailing space
 RED_ON_AQUA = "\x1b[31m\x1b[106m"  # how tmux writes the colours back
@@ -51,12 +50,8 @@ class Window:
         return not self.local_modes() & (termios.ICANON | termios.ECHO)
 
     def wait_for(self, condition, what):
-        deadline = time.monotonic() + TIMEOUT
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}; screen:\n" +
-                                     "\n".join(self.rows()))
-            time.sleep(0.05)
+        wait_until(condition, lambda: time.sleep(0.05),
+                   lambda: f"timed out waiting for {what}; screen:\n" + "\n".join(self.rows()))
 
     def wait_for_row(self, row, text):
         self.wait_for(lambda: self.rows()[row] == text, f"row {row} to be {text!r}")
