@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "console/posix/key_press.h"
-#include "signs/sign_table.h"
+#include "console/posix/typed_token.h"
 
 namespace starsign {
 namespace {
@@ -21,9 +21,6 @@ constexpr std::string_view kClearWindow = "\x1b[H\x1b[2J";
 // How long the bytes of one key press may lag behind each other: escape sequences and
 // multi-byte characters arrive together, even over a slow link.
 constexpr std::chrono::milliseconds kKeyPressGap(100);
-
-// No charset needs more than four bytes for a character, so a key never takes more.
-constexpr std::size_t kLongestKeptToken = kLongestKey * 4;
 
 bool takesEscapes(int fd) {
   if (!isatty(fd)) return false;
@@ -67,8 +64,7 @@ void PosixConsole::print(std::string_view cp1251) {
 std::optional<Token> PosixConsole::readToken() {
   const std::optional<TokenBytes> bytes = tokens_.next();
   if (!bytes) return std::nullopt;
-  if (!bytes->whole || !charset_.toCp1251(bytes->kept, decoded_)) return Token{{}, false};
-  return Token{decoded_, true};
+  return typedToken(*bytes, charset_, decoded_);
 }
 
 void PosixConsole::waitForKey() {

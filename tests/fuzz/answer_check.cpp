@@ -1,0 +1,73 @@
+#include "tests/fuzz/answer_check.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "console/posix/terminal_charset.h"
+#include "console/posix/typed_token.h"
+#include "signs/sign_table.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace starsign::fuzz {
+namespace {
+
+// The token's CP1251 form as iconv gives it, converting the whole token in one call, or
+// nothing when iconv cannot convert every character exactly.
+std::optional<std::string> iconvCp1251(const char* charset, std::string_view token) {
+  static const iconv_t cd = iconv_open("CP1251", charset);
+  require(cd != reinterpret_cast<iconv_t>(-1), "iconv knows the charset");
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string out(token.size() * 4 + 8, '\0');
+  char* in = const_cast<char*>(token.data());
+  std::size_t inLeft = token.size();
+  char* to = out.data();
+  std::size_t toLeft = out.size();
+  if (iconv(cd, &in, &inLeft, &to, &toLeft) != 0) return std::nullopt;
+  if (iconv(cd, nullptr, nullptr, &to, &toLeft) != 0) return std::nullopt;
+  out.resize(out.size() - toLeft);
+  return out;
+}
+
+std::optional<std::string_view> scanTable(std::string_view cp1251) {
+  for (const SignRow& row : SignTable) {
+    if (row.key.text() == cp1251) return row.answer;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void checkAnswers(const char* charset, std::span<const std::uint8_t> data) {
+  static TerminalCharset terminal(charset);
+  const std::string_view text = asText(data);
+  const std::array<std::size_t, 1> allAtOnce = {text.size() + 1};
+
+  // The program's reader, and one that keeps every token whole to check it against.
+  SplitSource programSource(text, allAtOnce);
+  SplitSource wholeSource(text, allAtOnce);
+  TokenReader program(programSource, kLongestKeptToken);
+  TokenReader whole(wholeSource, text.size() + 1);
+  std::string scratch;
+
+  while (const auto bytes = program.next()) {
+    const auto all = whole.next();
+    require(all.has_value(), "both readers find the same tokens");
+    const Token token = typedToken(*bytes, terminal, scratch);
+    const std::optional<std::string> expected = iconvCp1251(charset, all->kept);
+
+    require(token.exact == (expected && all->kept.size() <= kLongestKeptToken),
+            "a token is exact when iconv converts it and it was kept whole");
+    require(!token.exact || token.cp1251 == *expected, "an exact token is iconv's CP1251 form");
+
+    const std::optional<std::string_view> answer =
+        token.exact ? findAnswer(token.cp1251) : std::nullopt;
+    require(answer == (expected ? scanTable(*expected) : std::nullopt),
+            "a token is answered exactly when its CP1251 form is a key, with that key's text");
+  }
+  require(!whole.next(), "both readers find the same tokens");
+}
+
+}  // namespace starsign::fuzz

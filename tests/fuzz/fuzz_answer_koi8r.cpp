@@ -1,0 +1,8 @@
+// Tokens typed on a KOI8-R terminal: read, turned into CP1251 and answered as the program does.
+
+#include "tests/fuzz/answer_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  starsign::fuzz::checkAnswers("KOI8-R", {data, size});
+  return 0;
+}
