@@ -32,10 +32,10 @@ def run_piped(stdin, locale="C.UTF-8", **kwargs):
                           env=environment(locale), **kwargs)
 
 
-def wait_until(condition, between, failure):
-    """Calls between() until condition() holds; after TIMEOUT seconds raises AssertionError
+def wait_until(condition, between, failure, timeout=TIMEOUT):
+    """Calls between() until condition() holds; after `timeout` seconds raises AssertionError
     with the text failure() gives."""
-    deadline = time.monotonic() + TIMEOUT
+    deadline = time.monotonic() + timeout
     while not condition():
         if time.monotonic() > deadline:
             raise AssertionError(failure())

@@ -2,42 +2,20 @@
 
 import os
 import shutil
-import subprocess
 import tempfile
 import termios
-import time
 import unittest
 
-from dialogue import PROMPT, STARSIGN, TIMEOUT, TITLE, environment, wait_until
-
-TITLE_ROW = TITLE.rstrip("\n")
-PROMPT_ROW = PROMPT.rstrip()  # the window shows no trailing space
-RED_ON_AQUA = "\x1b[31m\x1b[106m"  # how tmux writes the colours back
+from dialogue import STARSIGN, environment
+from tmux_window import PROMPT_ROW, RED_ON_AQUA, TITLE_ROW, Window
 
 
-class Window:
-    """A tmux window running a shell; dash, because it leaves the terminal's modes alone, so
+class ShellWindow(Window):
+    """A window running a shell; dash, because it leaves the terminal's modes alone, so
     whatever a stopped program left behind is what the shell sees."""
 
     def __init__(self, folder):
-        self.socket = os.path.join(folder, "tmux.sock")
-        env = environment(TERM="xterm")
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "24", "dash -i",
-                  env=env)
-        self.tty = self.tmux("display-message", "-p", "#{pane_tty}").strip()
-
-    def tmux(self, *args, env=None):
-        return subprocess.run(["tmux", "-S", self.socket, *args], check=True, env=env,
-                              capture_output=True, text=True, timeout=TIMEOUT).stdout
-
-    def type(self, text):
-        self.tmux("send-keys", "-l", text)
-
-    def press(self, *keys):
-        self.tmux("send-keys", *keys)
-
-    def rows(self, colours=False):
-        return self.tmux("capture-pane", "-p", *(["-e"] if colours else [])).split("\n")
+        super().__init__(folder, "dash -i", environment(TERM="xterm"))
 
     def local_modes(self):
         fd = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY)
@@ -49,16 +27,6 @@ class Window:
     def is_waiting_for_key(self):
         return not self.local_modes() & (termios.ICANON | termios.ECHO)
 
-    def wait_for(self, condition, what):
-        wait_until(condition, lambda: time.sleep(0.05),
-                   lambda: f"timed out waiting for {what}; screen:\n" + "\n".join(self.rows()))
-
-    def wait_for_row(self, row, text):
-        self.wait_for(lambda: self.rows()[row] == text, f"row {row} to be {text!r}")
-
-    def close(self):
-        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
-
 
 @unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")
 class Screen(unittest.TestCase):
@@ -66,7 +34,7 @@ class Screen(unittest.TestCase):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         self.folder = folder.name
-        self.window = Window(self.folder)
+        self.window = ShellWindow(self.folder)
         self.addCleanup(self.window.close)
         self.window.type(STARSIGN)
         self.window.press("Enter")

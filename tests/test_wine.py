@@ -1,0 +1,148 @@
+"""The Windows executable under Wine: through pipes, and in a console window in tmux.
+
+Wine needs a prefix (a Windows folder tree of its own); one is made for this module in a
+temporary folder and removed after it. Each command the program runs costs a cmd.exe start,
+so the runs are short.
+"""
+
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from dialogue import CYCLE, STARSIGN, environment
+from tmux_window import PROMPT_ROW, RED_ON_AQUA, TITLE_ROW, Window
+
+WINE = os.environ.get("WINE", "wine")
+DATA = os.path.join(os.path.dirname(__file__), "data")
+WINE_TIMEOUT = 60  # seconds; Wine starts slowly on a busy machine
+prefix = None
+
+
+def setUpModule():
+    global prefix
+    prefix = tempfile.mkdtemp(prefix="starsign-wine-")
+    subprocess.run([WINE, "wineboot", "--init"], env=wine_environment(), check=True,
+                   capture_output=True, timeout=300)
+
+
+def tearDownModule():
+    subprocess.run(["wineserver", "-k"], env=wine_environment(), capture_output=True)
+    shutil.rmtree(prefix, ignore_errors=True)
+
+
+def wine_environment(**extra):
+    # Wine passes Cyrillic to and from a terminal only in a UTF-8 locale.
+    return environment("C.UTF-8", WINEPREFIX=prefix, WINEDEBUG="-all", **extra)
+
+
+def windows_text(text):
+    """`text` as the Windows program writes it: CP1251, with CR LF line breaks."""
+    return text.replace("\n", "\r\n").encode("cp1251")
+
+
+def data(name):
+    with open(os.path.join(DATA, name), "rb") as f:
+        return f.read().decode("utf-8")
+
+
+class Piped(unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.folder = folder.name
+
+    def start(self):
+        return subprocess.Popen([WINE, STARSIGN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, cwd=self.folder, env=wine_environment())
+
+    def test_whole_output_matches_the_transcript_and_writes_no_file(self):
+        run = self.start()
+        stdout, stderr = run.communicate(data("session.input").encode("cp1251"),
+                                         timeout=WINE_TIMEOUT)
+        self.assertEqual(stdout, windows_text(data("session.expected")))
+        self.assertEqual(stderr, b"")
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(os.listdir(self.folder), [], "no file 'void' or any other")
+
+    def test_an_open_pipe_is_read_on_at_once_and_loses_no_byte(self):
+        # A key wait on a pipe would block here, or eat the "2" that starts the second date.
+        run = self.start()
+        self.addCleanup(run.kill)
+        output = b""
+
+        def read_until(expected):
+            nonlocal output
+            deadline = time.monotonic() + WINE_TIMEOUT
+            while output != expected:
+                self.assertLess(time.monotonic(), deadline, f"output so far: {output!r}")
+                self.assertTrue(expected.startswith(output), f"output so far: {output!r}")
+                if select.select([run.stdout], [], [], 0.1)[0]:
+                    output += os.read(run.stdout.fileno(), 4096)
+
+        run.stdin.write("21март\n".encode("cp1251"))
+        run.stdin.flush()
+        read_until(windows_text(CYCLE + "Oven" + CYCLE))
+        run.stdin.write("22июнь\n".encode("cp1251"))
+        run.stdin.close()
+        read_until(windows_text(CYCLE + "Oven" + CYCLE + "Вы Рак" + CYCLE))
+        self.assertEqual(run.wait(WINE_TIMEOUT), 0)
+
+
+@unittest.skipUnless(shutil.which("tmux"), "needs tmux")
+class ConsoleWindow(unittest.TestCase):
+    def open_window(self, redirect=""):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.folder = folder.name
+        window = Window(self.folder, f"{WINE} {STARSIGN} {redirect}",
+                        wine_environment(TERM="xterm"), timeout=WINE_TIMEOUT)
+        self.addCleanup(window.close)
+        return window
+
+    def test_start_screen_answer_silent_key_wait_and_next_cycle(self):
+        w = self.open_window()
+        w.wait_for_row(1, PROMPT_ROW)
+        rows = w.rows()
+        self.assertEqual(rows[0], TITLE_ROW)
+        self.assertEqual("".join(rows[2:]), "", "nothing but the title and the prompt")
+        self.assertTrue(w.rows(colours=True)[0].startswith(RED_ON_AQUA))
+
+        w.type("21март")
+        w.press("Enter")
+        w.wait_for_row(3, "Oven")
+        self.assertEqual(w.rows()[2], "21март")
+        waiting = w.rows()
+        time.sleep(1)
+        self.assertEqual(w.rows(), waiting, "the key wait shows nothing and goes on waiting")
+
+        w.press("Space")
+        w.wait_for_row(4, PROMPT_ROW)
+        rows = w.rows()
+        self.assertEqual(rows[3], "Oven" + TITLE_ROW)
+        self.assertEqual("".join(rows[5:]), "")
+        # On the console the key wait's own prompt goes to the file "void", as it should.
+        self.assertIn("void", os.listdir(self.folder))
+
+    def test_output_to_a_file_holds_only_the_dialogue(self):
+        w = self.open_window("> dialogue.txt")
+        path = os.path.join(self.folder, "dialogue.txt")
+
+        def written():
+            with open(path, "rb") as f:
+                return f.read()
+
+        w.wait_for(lambda: os.path.exists(path) and written() == windows_text(CYCLE),
+                   "the first cycle in the file")
+        w.type("21март")
+        w.press("Enter")
+        w.wait_for(lambda: written() == windows_text(CYCLE + "Oven"), "the answer in the file")
+        w.press("Space")
+        w.wait_for(lambda: written() == windows_text(CYCLE + "Oven" + CYCLE), "the next cycle")
+
+
+if __name__ == "__main__":
+    unittest.main()
