@@ -5,6 +5,8 @@
 // shows and turns typed bytes back into CP1251.
 #pragma once
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,6 +21,12 @@ class ConsoleError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Ends the dialogue with what failed and the reason errno gives, as in
+// "cannot write output: No space left on device".
+[[noreturn]] inline void failWithErrno(const char* what) {
+  throw ConsoleError(std::string(what) + ": " + std::strerror(errno));
+}
 
 // One token as typed. It can equal a key only when `exact`: a token whose bytes are invalid
 // in the console's charset, that holds a character CP1251 lacks, or that is too long to be

@@ -11,11 +11,19 @@ TITLE = " " * 54 + "Программа" + " " * 4 + "Знаки Тарвела" 
 PROMPT = "Введите пожалуйста дату и месяц сразу - пример 21март 21апрель и т.д. \n"
 CYCLE = TITLE + PROMPT
 
+DATA = os.path.join(os.path.dirname(__file__), "data")
+
 TIMEOUT = 10  # seconds any awaited thing may take
 
 CLEAR = "\x1b[H\x1b[2J"
 COLOURS = "\x1b[31;106m\x1b[J"
 RESET = "\x1b[0m\x1b[J"
+
+
+def data(name):
+    """The bytes of tests/data/`name`."""
+    with open(os.path.join(DATA, name), "rb") as f:
+        return f.read()
 
 
 def environment(locale="C.UTF-8", **extra):

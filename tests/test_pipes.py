@@ -9,14 +9,7 @@ import threading
 import time
 import unittest
 
-from dialogue import CYCLE, STARSIGN, TITLE, environment, run_piped
-
-DATA = os.path.join(os.path.dirname(__file__), "data")
-
-
-def data(name):
-    with open(os.path.join(DATA, name), "rb") as f:
-        return f.read()
+from dialogue import CYCLE, STARSIGN, TITLE, data, environment, run_piped
 
 
 class Transcript(unittest.TestCase):

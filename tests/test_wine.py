@@ -13,11 +13,10 @@ import tempfile
 import time
 import unittest
 
-from dialogue import CYCLE, STARSIGN, environment
+from dialogue import CYCLE, STARSIGN, data, environment
 from tmux_window import PROMPT_ROW, RED_ON_AQUA, TITLE_ROW, Window
 
 WINE = os.environ.get("WINE", "wine")
-DATA = os.path.join(os.path.dirname(__file__), "data")
 WINE_TIMEOUT = 60  # seconds; Wine starts slowly on a busy machine
 prefix = None
 
@@ -44,11 +43,6 @@ def windows_text(text):
     return text.replace("\n", "\r\n").encode("cp1251")
 
 
-def data(name):
-    with open(os.path.join(DATA, name), "rb") as f:
-        return f.read().decode("utf-8")
-
-
 class Piped(unittest.TestCase):
     def setUp(self):
         folder = tempfile.TemporaryDirectory()
@@ -61,9 +55,9 @@ class Piped(unittest.TestCase):
 
     def test_whole_output_matches_the_transcript_and_writes_no_file(self):
         run = self.start()
-        stdout, stderr = run.communicate(data("session.input").encode("cp1251"),
+        stdout, stderr = run.communicate(data("session.input").decode("utf-8").encode("cp1251"),
                                          timeout=WINE_TIMEOUT)
-        self.assertEqual(stdout, windows_text(data("session.expected")))
+        self.assertEqual(stdout, windows_text(data("session.expected").decode("utf-8")))
         self.assertEqual(stderr, b"")
         self.assertEqual(run.returncode, 0)
         self.assertEqual(os.listdir(self.folder), [], "no file 'void' or any other")

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 
 #include "console/console.h"
 
@@ -13,10 +12,6 @@ namespace starsign {
 namespace {
 
 constexpr std::size_t kOutputBlock = 64 * 1024;
-
-[[noreturn]] void fail(const char* what) {
-  throw ConsoleError(std::string(what) + ": " + std::strerror(errno));
-}
 
 // select() rather than poll(): poll does not work on terminals on every system (macOS).
 bool waitFor(int fd, bool forWriting, std::optional<std::chrono::milliseconds> timeout) {
@@ -50,7 +45,7 @@ std::size_t readWaiting(int fd, std::span<char> buffer) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       waitUntilReadable(fd, std::nullopt);
     } else if (errno != EINTR) {
-      fail("cannot read input");
+      failWithErrno("cannot read input");
     }
   }
 }
@@ -93,7 +88,7 @@ void FdOutput::writeAll(std::string_view bytes) {
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       waitFor(fd_, true, std::nullopt);
     } else if (written == 0 || errno != EINTR) {
-      fail("cannot write output");
+      failWithErrno("cannot write output");
     }
   }
 }

@@ -9,10 +9,8 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -29,17 +27,13 @@ constexpr const char* kSilentKeyWait = "pause>>void";
 
 constexpr std::size_t kOutputBufferSize = 64 * 1024;
 
-[[noreturn]] void fail(const char* what) {
-  throw ConsoleError(std::string(what) + ": " + std::strerror(errno));
-}
-
 bool isConsole(DWORD standardHandle) {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(standardHandle), &mode) != 0;
 }
 
 void flushOutput() {
-  if (std::fflush(stdout) != 0) fail("cannot write output");
+  if (std::fflush(stdout) != 0) failWithErrno("cannot write output");
 }
 
 // Standard input in text mode, as the C runtime gives it: a console read returns one
@@ -49,7 +43,7 @@ class StandardInput final : public ByteSource {
   std::size_t read(std::span<char> buffer) override {
     flushOutput();  // the user must see everything before the program waits for input
     const int count = _read(_fileno(stdin), buffer.data(), static_cast<unsigned>(buffer.size()));
-    if (count < 0) fail("cannot read input");
+    if (count < 0) failWithErrno("cannot read input");
     return static_cast<std::size_t>(count);
   }
 };
@@ -74,7 +68,7 @@ class WindowsConsole final : public Console {
 
   void print(std::string_view cp1251) override {
     if (std::fwrite(cp1251.data(), 1, cp1251.size(), stdout) != cp1251.size()) {
-      fail("cannot write output");
+      failWithErrno("cannot write output");
     }
   }
 
