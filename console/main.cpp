@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "console/console.h"
 #include "signs/cp1251.h"
@@ -25,12 +24,6 @@ constexpr std::string_view kPromptLine =
 static_assert(kTitleLine.size() == 81);
 static_assert(kPromptLine.size() == 71);
 
-std::vector<std::string_view> everyPrintedText() {
-  std::vector<std::string_view> texts = {kTitleLine, kPromptLine};
-  texts.insert(texts.end(), starsign::AnswerTexts.begin(), starsign::AnswerTexts.end());
-  return texts;
-}
-
 }  // namespace
 
 int main() {
@@ -39,7 +32,7 @@ int main() {
   std::setlocale(LC_ALL, "rus");
 
   try {
-    const auto console = starsign::openConsole(everyPrintedText());
+    const auto console = starsign::openConsole();
     console->clear();
     for (;;) {
       console->setColours();
@@ -47,9 +40,7 @@ int main() {
       console->print(kPromptLine);
       const auto token = console->readToken();
       if (!token) break;  // end of input
-      if (token->exact) {
-        if (const auto answer = starsign::findAnswer(token->cp1251)) console->print(*answer);
-      }
+      if (const auto answer = starsign::findAnswer(*token)) console->print(*answer);
       console->waitForKey();
     }
     console->close();

@@ -37,7 +37,7 @@ consteval char cp1251FromCodePoint(char32_t code) {
 }
 
 template <std::size_t N>
-consteval Cp1251Bytes<N> toCp1251(const Utf8Literal<N>& text) {
+consteval Cp1251Bytes<N> encodeCp1251(const Utf8Literal<N>& text) {
   Cp1251Bytes<N> out;
   const std::size_t end = N - 1;  // the literal's terminating zero
   for (std::size_t i = 0; i < end;) {
@@ -56,7 +56,7 @@ consteval Cp1251Bytes<N> toCp1251(const Utf8Literal<N>& text) {
 }
 
 template <Utf8Literal text>
-inline constexpr auto cp1251Storage = toCp1251(text);
+inline constexpr auto cp1251Storage = encodeCp1251(text);
 
 template <Utf8Literal text>
 inline constexpr std::string_view cp1251 = {cp1251Storage<text>.bytes.data(),

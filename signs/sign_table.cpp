@@ -104,12 +104,6 @@ constexpr std::array<std::uint16_t, kSlots> buildIndex(const std::array<SignRow,
 
 constexpr std::array<SignRow, kKeyCount> SignTable = buildSignTable();
 
-constexpr std::array<std::string_view, 12> AnswerTexts = [] {
-  std::array<std::string_view, 12> texts{};
-  for (std::size_t i = 0; i < kRuns.size(); ++i) texts[i] = kRuns[i].answer;
-  return texts;
-}();
-
 namespace {
 constexpr std::array<std::uint16_t, kSlots> kIndex = buildIndex(SignTable);
 }  // namespace

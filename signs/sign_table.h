@@ -30,9 +30,6 @@ struct SignRow {
   std::string_view answer;
 };
 
-// The twelve answer texts, one a sign, in the order their runs come in `SignTable`.
-extern const std::array<std::string_view, 12> AnswerTexts;
-
 // The rows follow the year from 21 March to 20 March; each sign owns one unbroken run.
 extern const std::array<SignRow, kKeyCount> SignTable;
 

@@ -39,7 +39,7 @@ std::string randomToken(std::mt19937& random, TerminalCharset& charset) {
     if (pick(random) == 0) {
       token += static_cast<char>(anyByte(random));
     } else {
-      token += charset.fromCp1251({&cp1251, 1});
+      token += charset.encode({&cp1251, 1});
     }
   }
   if (pick(random) == 0 && !token.empty()) token.pop_back();  // cut inside a character
@@ -53,7 +53,7 @@ TEST(Cp1251Decoder, AgreesWithIconvOnEveryToken) {
     ASSERT_TRUE(charset.decodesByTable()) << name;
     for (int i = 0; i < 20000; ++i) {
       const std::string token = randomToken(random, charset);
-      ASSERT_EQ(charset.toCp1251(token), iconvToCp1251(name, token)) << name << " " << token;
+      ASSERT_EQ(charset.decode(token), iconvToCp1251(name, token)) << name << " " << token;
     }
   }
 }

@@ -1,6 +1,5 @@
 #include "console/posix/fd_io.h"
 
-#include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,38 +12,14 @@ namespace {
 
 constexpr std::size_t kOutputBlock = 64 * 1024;
 
-// select() rather than poll(): poll does not work on terminals on every system (macOS).
-bool waitFor(int fd, bool forWriting, std::optional<std::chrono::milliseconds> timeout) {
-  fd_set fds;
-  FD_ZERO(&fds);
-  FD_SET(fd, &fds);
-  timeval limit{};
-  if (timeout) {
-    limit.tv_sec = static_cast<time_t>(timeout->count() / 1000);
-    limit.tv_usec = static_cast<suseconds_t>(timeout->count() % 1000 * 1000);
-  }
-  const int ready = select(fd + 1, forWriting ? nullptr : &fds, forWriting ? &fds : nullptr,
-                           nullptr, timeout ? &limit : nullptr);
-  // An error here shows up again, with its reason, in the read or write that follows.
-  return ready != 0;
-}
-
-}  // namespace
-
-bool waitUntilReadable(int fd, std::optional<std::chrono::milliseconds> timeout) {
-  return waitFor(fd, false, timeout);
-}
-
-namespace {
-
 // A read that waits as long as it takes, even on a non-blocking descriptor; 0 at the end.
-std::size_t readWaiting(int fd, std::span<char> buffer) {
+std::size_t readWaiting(int fd, std::span<char> buffer, Signals& signals) {
   for (;;) {
+    signals.waitUntilReady(fd, Readiness::kReadable, std::nullopt);
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      waitUntilReadable(fd, std::nullopt);
-    } else if (errno != EINTR) {
+    // EINTR: a background job's read raised SIGTTIN, or a continue came; the wait acts.
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
       failWithErrno("cannot read input");
     }
   }
@@ -52,21 +27,21 @@ std::size_t readWaiting(int fd, std::span<char> buffer) {
 
 }  // namespace
 
-std::optional<char> readByte(int fd) {
+std::optional<char> readByte(int fd, Signals& signals) {
   char byte = 0;
-  if (readWaiting(fd, {&byte, 1}) == 0) return std::nullopt;
+  if (readWaiting(fd, {&byte, 1}, signals) == 0) return std::nullopt;
   return byte;
 }
 
-FdInput::FdInput(int fd, std::function<void()> beforeWaiting)
-    : fd_(fd), beforeWaiting_(std::move(beforeWaiting)) {}
+FdInput::FdInput(int fd, Signals& signals, std::function<void()> beforeReading)
+    : fd_(fd), signals_(signals), beforeReading_(std::move(beforeReading)) {}
 
 std::size_t FdInput::read(std::span<char> buffer) {
-  if (!waitUntilReadable(fd_, std::chrono::milliseconds(0))) beforeWaiting_();
-  return readWaiting(fd_, buffer);
+  beforeReading_();
+  return readWaiting(fd_, buffer, signals_);
 }
 
-FdOutput::FdOutput(int fd) : fd_(fd), block_(kOutputBlock) {}
+FdOutput::FdOutput(int fd, Signals& signals) : fd_(fd), signals_(signals), block_(kOutputBlock) {}
 
 void FdOutput::write(std::string_view bytes) {
   if (held_ + bytes.size() > block_.size()) flush();
@@ -81,13 +56,14 @@ void FdOutput::flush() {
 }
 
 void FdOutput::writeAll(std::string_view bytes) {
+  bool atWholeText = true;  // until part of the block is written
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    signals_.waitUntilReady(fd_, Readiness::kWritable, std::nullopt, atWholeText);
+    const ssize_t written = signals_.interruptibleWrite(fd_, bytes);
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      waitFor(fd_, true, std::nullopt);
-    } else if (written == 0 || errno != EINTR) {
+      atWholeText = false;
+    } else if (written == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
       failWithErrno("cannot write output");
     }
   }

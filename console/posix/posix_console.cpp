@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "console/posix/key_press.h"
-#include "console/posix/typed_token.h"
 
 namespace starsign {
 namespace {
@@ -28,43 +27,53 @@ bool takesEscapes(int fd) {
   return term == nullptr || std::strcmp(term, "dumb") != 0;
 }
 
-}  // namespace
-
-PosixConsole::PosixConsole(std::span<const std::string_view> fixedTexts, const std::string& charset)
-    : inputIsTerminal_(isatty(kInput) == 1),
-      outputTakesEscapes_(takesEscapes(kOutput)),
-      charset_(charset),
-      output_(kOutput),
-      input_(kInput, [this] { output_.flush(); }),
-      tokens_(input_, kLongestKeptToken),
-      terminal_(kInput, inputIsTerminal_, kOutput) {
-  for (const std::string_view text : fixedTexts) {
-    shownTexts_.emplace_back(text, charset_.fromCp1251(text));
-  }
+// NO_COLOR (no-color.org): set and not empty, it asks for no colours at all.
+bool coloursRefused() {
+  const char* noColor = std::getenv("NO_COLOR");
+  return noColor != nullptr && *noColor != '\0';
 }
 
+}  // namespace
+
+PosixConsole::PosixConsole(const std::string& charset)
+    : inputIsTerminal_(isatty(kInput) == 1),
+      outputTakesEscapes_(takesEscapes(kOutput)),
+      coloursWanted_(outputTakesEscapes_ && !coloursRefused()),
+      charset_(charset),
+      terminal_(kInput, inputIsTerminal_, kOutput, outputTakesEscapes_),
+      signals_(terminal_),
+      output_(kOutput, signals_),
+      input_(kInput, signals_, [this] { output_.flush(); }),
+      tokens_(input_, kLongestKeptToken) {}
+
 void PosixConsole::clear() {
-  if (outputTakesEscapes_) output_.write(kClearWindow);
+  if (terminal_.mayPaint()) output_.write(kClearWindow);
 }
 
 void PosixConsole::setColours() {
-  if (!outputTakesEscapes_) return;
-  terminal_.coloursShown();
+  if (!coloursWanted_ || !terminal_.mayPaint()) return;
   output_.write(kProgramColours);
+  terminal_.paintedColours();
 }
 
-void PosixConsole::print(std::string_view cp1251) {
-  // The fixed texts are constants, so they are found by where they are stored.
-  for (const auto& [text, shown] : shownTexts_) {
-    if (text.data() == cp1251.data() && text.size() == cp1251.size()) return output_.write(shown);
+void PosixConsole::print(std::string_view text) {
+  output_.write(shown(text));
+}
+
+const std::string& PosixConsole::shown(std::string_view text) {
+  for (const auto& [cp1251, inCharset] : shownTexts_) {
+    if (cp1251.size() == text.size() && std::memcmp(cp1251.data(), text.data(), text.size()) == 0) {
+      return inCharset;
+    }
   }
-  output_.write(charset_.fromCp1251(cp1251));
+  return shownTexts_.emplace_back(text, charset_.encode(text)).second;
 }
 
-std::optional<Token> PosixConsole::readToken() {
+std::optional<std::string> PosixConsole::readToken() {
   const std::optional<TokenBytes> bytes = tokens_.next();
   if (!bytes) return std::nullopt;
-  return typedToken(*bytes, charset_, decoded_);
+  if (!bytes->whole || !charset_.decode(bytes->kept, decoded_)) return std::string();
+  return decoded_;
 }
 
 void PosixConsole::waitForKey() {
@@ -74,10 +83,11 @@ void PosixConsole::waitForKey() {
   // One byte a read: whatever follows the key press is not this wait's to take.
   std::string bytes;
   do {
-    const std::optional<char> byte = readByte(kInput);
+    const std::optional<char> byte = readByte(kInput, signals_);
     if (!byte) return;  // the terminal is gone; the next token read meets the end
     bytes += *byte;
-  } while (!isWholeKeyPress(bytes, charset_) && waitUntilReadable(kInput, kKeyPressGap));
+  } while (!isWholeKeyPress(bytes, charset_) &&
+           signals_.waitUntilReady(kInput, Readiness::kReadable, kKeyPressGap));
 }
 
 void PosixConsole::close() {
@@ -85,8 +95,8 @@ void PosixConsole::close() {
   terminal_.restore();
 }
 
-std::unique_ptr<Console> openConsole(std::span<const std::string_view> fixedTexts) {
-  return std::make_unique<PosixConsole>(fixedTexts, TerminalCharset::nameFromLocale());
+std::unique_ptr<Console> openConsole() {
+  return std::make_unique<PosixConsole>(TerminalCharset::nameFromLocale());
 }
 
 }  // namespace starsign

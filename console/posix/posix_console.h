@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/posix/fd_io.h"
+#include "console/posix/signals.h"
 #include "console/posix/terminal_charset.h"
 #include "console/posix/terminal_state.h"
 #include "console/token_reader.h"
@@ -20,25 +21,31 @@ namespace starsign {
 
 class PosixConsole final : public Console {
  public:
-  PosixConsole(std::span<const std::string_view> fixedTexts, const std::string& charset);
+  explicit PosixConsole(const std::string& charset);
 
   void clear() override;
   void setColours() override;
-  void print(std::string_view cp1251) override;
-  std::optional<Token> readToken() override;
+  void print(std::string_view text) override;
+  std::optional<std::string> readToken() override;
   void waitForKey() override;
   void close() override;
 
  private:
+  // `text` in the terminal's charset, converted on its first print only: the dialogue
+  // prints a handful of fixed texts again and again.
+  const std::string& shown(std::string_view text);
+
   const bool inputIsTerminal_;
   const bool outputTakesEscapes_;
+  const bool coloursWanted_;
   TerminalCharset charset_;
-  std::vector<std::pair<std::string_view, std::string>> shownTexts_;  // CP1251, then as shown
+  std::vector<std::pair<std::string, std::string>> shownTexts_;  // CP1251, then as shown
+  TerminalState terminal_;
+  Signals signals_;
   FdOutput output_;
   FdInput input_;
   TokenReader tokens_;
   std::string decoded_;  // the last token in CP1251, kept to reuse its memory
-  TerminalState terminal_;
 };
 
 }  // namespace starsign

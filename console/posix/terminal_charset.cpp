@@ -104,7 +104,7 @@ void TerminalCharset::spellEveryCharacter(iconv_t toTerminal) {
   decoder_ = Cp1251Decoder::build(spellings_, allAtOnce);
 }
 
-std::string TerminalCharset::fromCp1251(std::string_view text) const {
+std::string TerminalCharset::encode(std::string_view text) const {
   if (isCp1251_) return std::string(text);
   // Each character as spelled on its own, so that only a character the terminal lacks
   // becomes '?'.
@@ -116,13 +116,13 @@ std::string TerminalCharset::fromCp1251(std::string_view text) const {
   return result;
 }
 
-std::optional<std::string> TerminalCharset::toCp1251(std::string_view bytes) {
+std::optional<std::string> TerminalCharset::decode(std::string_view bytes) {
   std::string out;
-  if (!toCp1251(bytes, out)) return std::nullopt;
+  if (!decode(bytes, out)) return std::nullopt;
   return out;
 }
 
-bool TerminalCharset::toCp1251(std::string_view bytes, std::string& out) {
+bool TerminalCharset::decode(std::string_view bytes, std::string& out) {
   if (isCp1251_) {
     out.assign(bytes);
     return true;

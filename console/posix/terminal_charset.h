@@ -4,13 +4,20 @@
 #include <iconv.h>
 
 #include <array>
+#include <cstddef>
 #include <optional>
-
 #include <string>
 #include <string_view>
+
 #include "console/posix/cp1251_decoder.h"
+#include "signs/sign_table.h"
 
 namespace starsign {
+
+// How much of a typed token is kept, enough for a key in the charsets terminals speak: two
+// bytes a Cyrillic letter in UTF-8, one in the single-byte charsets, and room left for the
+// shift sequences of a stateful charset such as ISO-2022-JP.
+inline constexpr std::size_t kLongestKeptToken = kLongestKey * 4;
 
 class TerminalCharset {
  public:
@@ -25,13 +32,13 @@ class TerminalCharset {
   TerminalCharset& operator=(const TerminalCharset&) = delete;
 
   // A character the terminal's charset lacks is shown as '?'.
-  std::string fromCp1251(std::string_view text) const;
+  std::string encode(std::string_view text) const;
 
   // The CP1251 form of `bytes`, or nothing unless every byte is part of a valid character
   // that CP1251 has. Nothing is dropped or replaced.
-  std::optional<std::string> toCp1251(std::string_view bytes);
+  std::optional<std::string> decode(std::string_view bytes);
   // The same into `out`, which is reused from call to call; false where the above is nothing.
-  bool toCp1251(std::string_view bytes, std::string& out);
+  bool decode(std::string_view bytes, std::string& out);
 
   // True when `bytes` stop partway through a character of the charset (whether or not
   // CP1251 has it), so that more bytes must follow.

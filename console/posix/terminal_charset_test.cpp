@@ -28,8 +28,8 @@ const std::vector<Spelling> kCancerSpellings = {
 TEST(TerminalCharset, ConvertsBothWays) {
   for (const auto& [name, bytes] : kCancerSpellings) {
     TerminalCharset charset(name);
-    EXPECT_EQ(charset.fromCp1251(kCancer), bytes) << name;
-    EXPECT_EQ(charset.toCp1251(bytes), kCancer) << name;
+    EXPECT_EQ(charset.encode(kCancer), bytes) << name;
+    EXPECT_EQ(charset.decode(bytes), kCancer) << name;
   }
 }
 
@@ -38,7 +38,7 @@ TEST(TerminalCharset, EveryKeyComesBackFromEachCharsetUnchanged) {
   for (const char* name : {"UTF-8", "KOI8-R", "CP1251", "ISO-8859-5", "CP866", "ISO-2022-JP"}) {
     TerminalCharset charset(name);
     for (const SignRow& row : SignTable) {
-      EXPECT_EQ(charset.toCp1251(charset.fromCp1251(row.key.text())), row.key.text()) << name;
+      EXPECT_EQ(charset.decode(charset.encode(row.key.text())), row.key.text()) << name;
     }
   }
 }
@@ -58,18 +58,18 @@ TEST(TerminalCharset, InvalidOrUnmappableBytesHaveNoCp1251Form) {
   };
   for (const auto& [name, bytes] : cases) {
     TerminalCharset charset(name);
-    EXPECT_EQ(charset.toCp1251(bytes), std::nullopt) << name << " " << bytes;
+    EXPECT_EQ(charset.decode(bytes), std::nullopt) << name << " " << bytes;
   }
 }
 
 TEST(TerminalCharset, OutputShowsWhatTheCharsetLacksAsQuestionMarks) {
   TerminalCharset latin("ISO-8859-1");
-  EXPECT_EQ(latin.fromCp1251(cp1251<u8"21март Oven">), "21???? Oven");
+  EXPECT_EQ(latin.encode(cp1251<u8"21март Oven">), "21???? Oven");
 }
 
 TEST(TerminalCharset, UnknownCharsetIsTakenAsUtf8) {
   TerminalCharset unknown("NO-SUCH-CHARSET");
-  EXPECT_EQ(unknown.fromCp1251(kCancer), kCancerSpellings[0].bytes);
+  EXPECT_EQ(unknown.encode(kCancer), kCancerSpellings[0].bytes);
 }
 
 TEST(TerminalCharset, TellsWhenBytesStopInsideACharacter) {

@@ -66,16 +66,16 @@ class WindowsConsole final : public Console {
   void clear() override { runOnConsole(outputIsConsole_, kClearWindow); }
   void setColours() override { runOnConsole(outputIsConsole_, kProgramColours); }
 
-  void print(std::string_view cp1251) override {
-    if (std::fwrite(cp1251.data(), 1, cp1251.size(), stdout) != cp1251.size()) {
+  void print(std::string_view text) override {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
       failWithErrno("cannot write output");
     }
   }
 
-  std::optional<Token> readToken() override {
+  std::optional<std::string> readToken() override {
     const std::optional<TokenBytes> bytes = tokens_.next();
     if (!bytes) return std::nullopt;
-    return Token{std::string(bytes->kept), bytes->whole};
+    return bytes->whole ? std::string(bytes->kept) : std::string();
   }
 
   void waitForKey() override { runOnConsole(inputIsConsole_, kSilentKeyWait); }
@@ -98,7 +98,7 @@ class WindowsConsole final : public Console {
 
 }  // namespace
 
-std::unique_ptr<Console> openConsole(std::span<const std::string_view> /*fixedTexts*/) {
+std::unique_ptr<Console> openConsole() {
   return std::make_unique<WindowsConsole>();
 }
 

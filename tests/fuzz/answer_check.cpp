@@ -7,7 +7,6 @@
 #include <string>
 
 #include "console/posix/terminal_charset.h"
-#include "console/posix/typed_token.h"
 #include "signs/sign_table.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -55,15 +54,15 @@ void checkAnswers(const char* charset, std::span<const std::uint8_t> data) {
   while (const auto bytes = program.next()) {
     const auto all = whole.next();
     require(all.has_value(), "both readers find the same tokens");
-    const Token token = typedToken(*bytes, terminal, scratch);
+    // As the console decodes a token: one that was cut short or does not decode is none.
+    const bool decoded = bytes->whole && terminal.decode(bytes->kept, scratch);
     const std::optional<std::string> expected = iconvCp1251(charset, all->kept);
 
-    require(token.exact == (expected && all->kept.size() <= kLongestKeptToken),
-            "a token is exact when iconv converts it and it was kept whole");
-    require(!token.exact || token.cp1251 == *expected, "an exact token is iconv's CP1251 form");
+    require(decoded == (expected && all->kept.size() <= kLongestKeptToken),
+            "a token decodes when iconv converts it and it was kept whole");
+    require(!decoded || scratch == *expected, "a decoded token is iconv's CP1251 form");
 
-    const std::optional<std::string_view> answer =
-        token.exact ? findAnswer(token.cp1251) : std::nullopt;
+    const std::optional<std::string_view> answer = decoded ? findAnswer(scratch) : std::nullopt;
     require(answer == (expected ? scanTable(*expected) : std::nullopt),
             "a token is answered exactly when its CP1251 form is a key, with that key's text");
   }
