@@ -1,6 +1,7 @@
 """What the dialogue prints, written out independently of the program, and ways to run it."""
 
 import os
+import select
 import subprocess
 import time
 
@@ -13,7 +14,7 @@ CYCLE = TITLE + PROMPT
 
 DATA = os.path.join(os.path.dirname(__file__), "data")
 
-TIMEOUT = 10  # seconds any awaited thing may take
+TIMEOUT = 30  # seconds any awaited thing may take, even in a sanitizer build
 
 CLEAR = "\x1b[H\x1b[2J"
 COLOURS = "\x1b[31;106m\x1b[J"
@@ -36,8 +37,34 @@ def environment(locale="C.UTF-8", **extra):
 
 def run_piped(stdin, locale="C.UTF-8", **kwargs):
     """Runs the program with `stdin` (bytes) piped in; returns the finished process."""
-    return subprocess.run([STARSIGN], input=stdin, capture_output=True, timeout=60,
+    return subprocess.run([STARSIGN], input=stdin, capture_output=True, timeout=TIMEOUT,
                           env=environment(locale), **kwargs)
+
+
+def read_until(fd, done, timeout=TIMEOUT):
+    """Reads from `fd` until done(everything read so far) holds, and returns what was read;
+    fails when the output ends first or after `timeout` seconds."""
+    seen = b""
+
+    def read_more():
+        nonlocal seen
+        if select.select([fd], [], [], 0.05)[0]:
+            more = os.read(fd, 65536)
+            if not more:
+                raise AssertionError(f"the output ended; it was {seen!r}")
+            seen += more
+
+    wait_until(lambda: done(seen), read_more, lambda: f"output so far: {seen!r}", timeout)
+    return seen
+
+
+def read_exactly(fd, expected, timeout=TIMEOUT):
+    """Reads from `fd` until all of `expected` (bytes) has come; fails if the output strays
+    from it."""
+    seen = read_until(fd, lambda seen: len(seen) >= len(expected) or not expected.startswith(seen),
+                      timeout)
+    if seen != expected:
+        raise AssertionError(f"output {seen!r}\n  is not {expected!r}")
 
 
 def wait_until(condition, between, failure, timeout=TIMEOUT):

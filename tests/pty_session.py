@@ -5,6 +5,7 @@ import fcntl
 import os
 import pty
 import select
+import signal
 import struct
 import termios
 
@@ -12,16 +13,67 @@ from dialogue import STARSIGN, environment, wait_until
 
 
 class PtySession:
-    def __init__(self, locale="C.UTF-8", term="xterm"):
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
+    """The program with the pseudo-terminal as its controlling terminal and its output.
+
+    By default the program leads the terminal's session, as in a terminal window started
+    with it: its process group is orphaned, so the kernel drops its stops. With `job`, it
+    runs as a job would under a shell, in a process group of its own in the foreground, with
+    its parent in the same session, so that it can be stopped. `stdin` (a file descriptor)
+    replaces the terminal as its input.
+    """
+
+    def __init__(self, locale="C.UTF-8", term="xterm", job=False, stdin=None, **env):
+        self.fd, terminal = pty.openpty()
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        program_env = environment(locale, TERM=term, **env)
+        report_read, report_write = os.pipe()  # the program's pid, then its wait status
+        leader = os.fork()
+        if leader == 0:
             try:
-                os.execve(STARSIGN, [STARSIGN], environment(locale, TERM=term))
+                os.close(self.fd)
+                os.close(report_read)
+                os.setsid()
+                fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
+                self._start(terminal, stdin, program_env, job, report_write)
             finally:
                 os._exit(127)
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        os.close(terminal)
+        os.close(report_write)
+        self.leader = leader
+        self.job = job
+        self.report = os.fdopen(report_read, "rb", buffering=0)
+        self.pid = int(self.report.readline())
         self.output = b""
         self.status = None
+
+    @staticmethod
+    def _start(terminal, stdin, env, job, report):
+        # Nothing of the test's own may stay open here: a pipe's write end would keep the
+        # program's input from ever ending.
+        for fd in map(int, os.listdir("/proc/self/fd")):
+            if fd > 2 and fd not in (terminal, stdin, report):
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+        program = os.fork() if job else 0
+        if program:
+            os.write(report, f"{program}\n".encode())
+            _, status = os.waitpid(program, 0)
+            os.write(report, f"{status}\n".encode())
+            os._exit(0)
+        if job:
+            os.setpgid(0, 0)
+            # Taking the terminal from a background group needs SIGTTOU held off.
+            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})
+            os.tcsetpgrp(terminal, os.getpgrp())
+            signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTTOU})
+        else:
+            os.write(report, f"{os.getpid()}\n".encode())
+        os.dup2(stdin if stdin is not None else terminal, 0)
+        os.dup2(terminal, 1)
+        os.dup2(terminal, 2)
+        os.execve(STARSIGN, [STARSIGN], env)
 
     def send(self, data):
         os.write(self.fd, data.encode() if isinstance(data, str) else data)
@@ -63,10 +115,24 @@ class PtySession:
         self.wait_for(lambda: self.is_waiting_for_key() == waiting,
                       "the key wait" if waiting else "line input")
 
+    def state(self):
+        """The program's state letter from /proc: R, S, T (stopped) and so on."""
+        with open(f"/proc/{self.pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+
+    def wait_for_state(self, running):
+        self.wait_for(lambda: (self.state() != "T") == running,
+                      "the program to run" if running else "the program to stop")
+
     def wait_for_exit(self):
         def ended():
-            if self.status is None:
-                pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if self.status is not None:
+                pass
+            elif self.job:  # the leader reports the status of its child
+                if select.select([self.report], [], [], 0)[0]:
+                    self.status = int(self.report.readline())
+            else:  # the leader became the program
+                pid, status = os.waitpid(self.leader, os.WNOHANG)
                 if pid:
                     self.status = status
             return self.status is not None
@@ -78,6 +144,13 @@ class PtySession:
 
     def close(self):
         if self.status is None:
-            os.kill(self.pid, 9)
-            os.waitpid(self.pid, 0)
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        try:
+            os.waitpid(self.leader, 0)
+        except ChildProcessError:
+            pass
+        self.report.close()
         os.close(self.fd)

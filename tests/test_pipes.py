@@ -1,15 +1,14 @@
 """The program with its standard streams on pipes and files: exactly the dialogue's texts."""
 
 import os
-import select
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
-import time
 import unittest
 
-from dialogue import CYCLE, STARSIGN, TITLE, data, environment, run_piped
+from dialogue import CYCLE, STARSIGN, TIMEOUT, TITLE, data, environment, read_exactly, read_until, run_piped
 
 
 class Transcript(unittest.TestCase):
@@ -67,16 +66,47 @@ class Flushing(unittest.TestCase):
                               env=environment()) as process:
             process.stdin.write("21март\n".encode())
             process.stdin.flush()
-            expected = (CYCLE + "Oven" + CYCLE).encode()
-            seen = b""
-            deadline = time.monotonic() + 10
-            while len(seen) < len(expected) and time.monotonic() < deadline:
-                ready, _, _ = select.select([process.stdout], [], [], 0.1)
-                if ready:
-                    seen += os.read(process.stdout.fileno(), 65536)
-            self.assertEqual(seen, expected)
+            read_exactly(process.stdout.fileno(), (CYCLE + "Oven" + CYCLE).encode())
             process.stdin.close()
-            self.assertEqual(process.wait(timeout=10), 0)
+            self.assertEqual(process.wait(timeout=TIMEOUT), 0)
+
+
+class InputThatCannotBeRead(unittest.TestCase):
+    """Whatever was answered before a read fails reaches the output before the message."""
+
+    def run_on(self, stdin, **kwargs):
+        return subprocess.run([STARSIGN], stdin=stdin, capture_output=True, env=environment(),
+                              timeout=TIMEOUT, **kwargs)
+
+    def assert_failed_after(self, run, output, reason):
+        self.assertEqual(run.stdout, output.encode())
+        self.assertEqual(run.stderr.decode(), f"starsign: cannot read input: {reason}\n")
+        self.assertEqual(run.returncode, 1)
+
+    def test_a_directory_or_a_closed_descriptor_still_gets_the_title_and_prompt(self):
+        folder = os.open("/", os.O_RDONLY)
+        self.addCleanup(os.close, folder)
+        self.assert_failed_after(self.run_on(folder), CYCLE, "Is a directory")
+        # The program is started with descriptor 0 closed.
+        run = self.run_on(subprocess.DEVNULL, preexec_fn=lambda: os.close(0))
+        self.assert_failed_after(run, CYCLE, "Bad file descriptor")
+
+    def test_a_connection_reset_keeps_the_answers_to_what_was_read(self):
+        ours, theirs = socket.socketpair()
+        with ours, theirs:
+            theirs.sendall(b"unread")  # closing with this unread resets the connection
+            process = subprocess.Popen([STARSIGN], stdin=theirs, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, env=environment())
+            theirs.close()
+            ours.sendall("21март\n".encode())
+            read_exactly(process.stdout.fileno(), (CYCLE + "Oven" + CYCLE).encode())
+            ours.close()
+            self.assertEqual(process.wait(timeout=TIMEOUT), 1)
+            self.assertEqual(process.stdout.read(), b"")
+            self.assertEqual(process.stderr.read().decode(),
+                             "starsign: cannot read input: Connection reset by peer\n")
+            process.stdout.close()
+            process.stderr.close()
 
 
 class OutputThatCannotBeWritten(unittest.TestCase):
@@ -85,7 +115,7 @@ class OutputThatCannotBeWritten(unittest.TestCase):
     def test_a_full_disk_ends_the_program_with_failure_and_a_message(self):
         with open("/dev/full", "wb") as full:
             run = subprocess.run([STARSIGN], input=self.TOKENS, stdout=full,
-                                 stderr=subprocess.PIPE, env=environment(), timeout=30)
+                                 stderr=subprocess.PIPE, env=environment(), timeout=TIMEOUT)
         self.assertEqual(run.returncode, 1)
         self.assertRegex(run.stderr.decode(), r"^starsign: cannot write output: .+\n$")
 
@@ -95,7 +125,7 @@ class OutputThatCannotBeWritten(unittest.TestCase):
                 read_end, write_end = os.pipe()
                 os.close(read_end)
                 run = subprocess.run([STARSIGN], input=self.TOKENS, stdout=write_end,
-                                     stderr=subprocess.PIPE, env=environment(), timeout=30,
+                                     stderr=subprocess.PIPE, env=environment(), timeout=TIMEOUT,
                                      preexec_fn=lambda: signal.signal(signal.SIGPIPE, sigpipe))
                 os.close(write_end)
                 expected = -signal.SIGPIPE if sigpipe == signal.SIG_DFL else 1
@@ -116,17 +146,13 @@ class Resources(unittest.TestCase):
         writer.start()
         # The second title is printed after the token is read, and shows once the program
         # blocks on the next read.
-        seen = b""
-        while seen.count(TITLE.encode()) < 2:
-            more = process.stdout.read1(65536)
-            self.assertTrue(more, "the program ended early")
-            seen += more
+        read_until(process.stdout.fileno(), lambda seen: seen.count(TITLE.encode()) >= 2)
         writer.join()
         with open(f"/proc/{process.pid}/status") as status:
             peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
         process.stdin.close()
         process.stdout.read()
-        self.assertEqual(process.wait(timeout=30), 0)
+        self.assertEqual(process.wait(timeout=TIMEOUT), 0)
         return peak
 
     def test_a_200_megabyte_token_takes_no_more_memory_than_a_short_one(self):
@@ -138,7 +164,7 @@ class Resources(unittest.TestCase):
     def test_writes_no_files(self):
         with tempfile.TemporaryDirectory() as folder:
             subprocess.run([STARSIGN], input=data("session.input"), cwd=folder,
-                           capture_output=True, env=environment(), timeout=30, check=True)
+                           capture_output=True, env=environment(), timeout=TIMEOUT, check=True)
             self.assertEqual(os.listdir(folder), [])
 
 

@@ -73,6 +73,23 @@ class DumbTerminal(unittest.TestCase):
         self.assertNotIn(b"\x1b", s.output)
 
 
+class NoColor(unittest.TestCase):
+    def test_no_color_set_and_not_empty_keeps_the_colours_off_but_not_the_clear(self):
+        plain = CLEAR + CYCLE.replace("\n", "\r\n")
+        for value, start in [("1", plain), ("yes", plain), ("", START)]:
+            with self.subTest(NO_COLOR=value):
+                s = PtySession(NO_COLOR=value)
+                self.addCleanup(s.close)
+                s.wait_for_output(start)
+                s.send("21март\r")
+                s.wait_for_key_wait()
+                s.send("\x04")
+                s.wait_for_key_wait(False)
+                s.send("\x04")
+                self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), 0)
+                self.assertEqual("\x1b[31" in s.output.decode(), value == "")
+
+
 class KeyPresses(unittest.TestCase):
     def test_no_byte_of_a_key_press_reaches_the_next_token(self):
         keys = {

@@ -3,6 +3,7 @@
 import os
 import shutil
 import tempfile
+import time
 import termios
 import unittest
 
@@ -16,6 +17,7 @@ class ShellWindow(Window):
 
     def __init__(self, folder):
         super().__init__(folder, "dash -i", environment(TERM="xterm"))
+        self.folder = folder
 
     def local_modes(self):
         fd = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY)
@@ -26,6 +28,116 @@ class ShellWindow(Window):
 
     def is_waiting_for_key(self):
         return not self.local_modes() & (termios.ICANON | termios.ECHO)
+
+
+    def modes_words(self):
+        """What `stty -a` says of the terminal, as the shell has it now."""
+        modes = os.path.join(self.folder, "modes")
+        self.type(f"stty -a > {modes}; echo stty done")
+        self.press("Enter")
+        self.wait_for(lambda: "stty done" in self.rows(), "stty")
+        with open(modes) as f:
+            return f.read().split()
+
+    def coloured_rows(self):
+        return [row for row in self.rows(colours=True) if "106m" in row or "31m" in row]
+
+
+@unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")
+class BackgroundJobs(unittest.TestCase):
+    """A job in the background leaves the shell's terminal as the shell has it."""
+
+    def setUp(self):
+        self.open_window()
+
+    def open_window(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.window = ShellWindow(folder.name)
+        self.addCleanup(self.window.close)
+        return self.window
+
+    def job(self):
+        """The pid of the shell's one job."""
+        w = self.window
+        path = os.path.join(w.folder, "job")
+        w.type(f"jobs -p > {path}")
+        w.press("Enter")
+        w.wait_for(lambda: os.path.exists(path) and os.path.getsize(path), "the job's pid")
+        with open(path) as f:
+            return int(f.read())
+
+    def state(self, pid):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0]
+        except FileNotFoundError:
+            return "gone"
+
+    def stopped(self, pid):
+        self.window.wait_for(lambda: self.state(pid) == "T", "the job to stop")
+
+    def test_started_in_the_background_it_paints_and_clears_nothing(self):
+        w = self.window
+        w.type(f"{STARSIGN} &")
+        w.press("Enter")
+        self.stopped(self.job())
+        self.assertIn(f"{STARSIGN} &", w.rows()[0], "the window was not cleared")
+        self.assertEqual(w.coloured_rows(), [])
+        self.assertIn("echo", w.modes_words())
+        w.type("fg")
+        w.press("Enter")
+        w.type("21март")
+        w.press("Enter")
+        w.wait_for(lambda: "Oven" in w.rows(), "the answer in the foreground")
+        self.assertNotEqual(w.coloured_rows(), [], "the colours, once it has the terminal")
+
+    def test_bg_after_ctrl_z_in_the_key_wait_leaves_the_shell_its_modes(self):
+        for ttou in ["default", "ignored"]:
+            with self.subTest(SIGTTOU=ttou):
+                w = self.open_window()
+                if ttou == "ignored":
+                    w.type("trap '' TTOU")
+                    w.press("Enter")
+                w.type(STARSIGN)
+                w.press("Enter")
+                w.type("21март")
+                w.press("Enter")
+                w.wait_for(w.is_waiting_for_key, "the key wait")
+                w.press("C-z")
+                pid = self.job()
+                self.stopped(pid)
+                w.type("bg")
+                w.press("Enter")
+                # In the background it waits for the key without touching the terminal, or
+                # stops when it tries to read one.
+                w.wait_for(lambda: self.state(pid) in "ST", "the job to go on")
+                time.sleep(0.3)
+                words = w.modes_words()
+                self.assertIn("echo", words)
+                self.assertIn("icanon", words)
+                stopped_rows = [row for row in w.rows(colours=True) if "Stopped" in row]
+                self.assertFalse(any("106m" in row for row in stopped_rows))
+
+                w.type("fg")
+                w.press("Enter")
+                w.wait_for(w.is_waiting_for_key, "the key wait after fg")
+                titles = sum(row.endswith(TITLE_ROW) for row in w.rows())
+                w.press("q")
+                w.wait_for(lambda: sum(row.endswith(TITLE_ROW) for row in w.rows()) > titles,
+                           "the next title")
+
+    def test_kill_ends_a_background_job_stopped_by_tostop(self):
+        w = self.window
+        w.type(f"stty tostop; {STARSIGN} &")
+        w.press("Enter")
+        pid = self.job()
+        self.stopped(pid)
+        w.type("kill %1; kill -CONT %1")
+        w.press("Enter")
+        w.wait_for(lambda: self.state(pid) in ("Z", "gone"), "the job to end")
+        w.type("stty -tostop")
+        w.press("Enter")
 
 
 @unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")
@@ -71,12 +183,7 @@ class Screen(unittest.TestCase):
         stopped = next(row for row in w.rows(colours=True) if "Stopped" in row)
         self.assertNotIn("106m", stopped, "the shell's text has the default colours")
 
-        modes = os.path.join(self.folder, "modes")
-        w.type(f"stty -a > {modes}; echo stty done")
-        w.press("Enter")
-        w.wait_for(lambda: any(row == "stty done" for row in w.rows()), "stty")
-        with open(modes) as f:
-            words = f.read().split()
+        words = w.modes_words()
         self.assertIn("echo", words)
         self.assertIn("icanon", words)
 

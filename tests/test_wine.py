@@ -6,14 +6,13 @@ so the runs are short.
 """
 
 import os
-import select
 import shutil
 import subprocess
 import tempfile
 import time
 import unittest
 
-from dialogue import CYCLE, STARSIGN, data, environment
+from dialogue import CYCLE, STARSIGN, data, environment, read_exactly
 from tmux_window import PROMPT_ROW, RED_ON_AQUA, TITLE_ROW, Window
 
 WINE = os.environ.get("WINE", "wine")
@@ -66,23 +65,12 @@ class Piped(unittest.TestCase):
         # A key wait on a pipe would block here, or eat the "2" that starts the second date.
         run = self.start()
         self.addCleanup(run.kill)
-        output = b""
-
-        def read_until(expected):
-            nonlocal output
-            deadline = time.monotonic() + WINE_TIMEOUT
-            while output != expected:
-                self.assertLess(time.monotonic(), deadline, f"output so far: {output!r}")
-                self.assertTrue(expected.startswith(output), f"output so far: {output!r}")
-                if select.select([run.stdout], [], [], 0.1)[0]:
-                    output += os.read(run.stdout.fileno(), 4096)
-
         run.stdin.write("21март\n".encode("cp1251"))
         run.stdin.flush()
-        read_until(windows_text(CYCLE + "Oven" + CYCLE))
+        read_exactly(run.stdout.fileno(), windows_text(CYCLE + "Oven" + CYCLE), WINE_TIMEOUT)
         run.stdin.write("22июнь\n".encode("cp1251"))
         run.stdin.close()
-        read_until(windows_text(CYCLE + "Oven" + CYCLE + "Вы Рак" + CYCLE))
+        read_exactly(run.stdout.fileno(), windows_text("Вы Рак" + CYCLE), WINE_TIMEOUT)
         self.assertEqual(run.wait(WINE_TIMEOUT), 0)
 
 

@@ -51,9 +51,7 @@ void PosixConsole::clear() {
 }
 
 void PosixConsole::setColours() {
-  if (!coloursWanted_ || !terminal_.mayPaint()) return;
-  output_.write(kProgramColours);
-  terminal_.paintedColours();
+  if (coloursWanted_ && terminal_.wantColours()) output_.write(kProgramColours);
 }
 
 void PosixConsole::print(std::string_view text) {

@@ -1,12 +1,13 @@
 // The signals a terminal program must answer (ending, stopping, continuing), taken in the
 // program's main line rather than in their handlers.
 //
-// The handlers only note what arrived. The main line keeps the ending signals and SIGTSTP
-// blocked and lets them in only while it waits for its input or output (pselect) or writes,
-// so each is noticed at once and acted on where the output stands between whole texts:
-// nothing the program writes is ever split by a sequence of its own. SIGCONT, SIGTTIN and
-// SIGTTOU are never blocked, since the kernel raises the last two inside a background job's
-// read or write, which they must interrupt.
+// The handlers only note what arrived. The main line keeps the ending signals blocked and
+// lets them in only while it waits for its input or output (pselect) or writes, so each is
+// noticed at once and acted on where the output stands between whole texts: nothing the
+// program writes is ever split by a sequence of its own. SIGTSTP is never caught: it stays
+// pending, wakes the wait through a PendingSignalWatch, and is let through once the terminal
+// is put back. SIGCONT, SIGTTIN and SIGTTOU are never blocked, since the kernel raises the
+// last two inside a background job's read or write, which they must interrupt.
 #pragma once
 
 #include <signal.h>
@@ -15,6 +16,8 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+
+#include "console/posix/pending_signal.h"
 
 namespace starsign {
 
@@ -48,9 +51,12 @@ class Signals {
  private:
   void actOnNoted(bool atWholeText);
   [[noreturn]] void endBy(int signal);
-  void stopBy();
+  void takePendingStop();
+  void stopByNoted();
 
   TerminalState& terminal_;
+  bool stopWatched_;  // SIGTSTP is held pending for the main line to let through
+  std::optional<PendingSignalWatch> stopWatch_;
   sigset_t found_{};  // the mask as found
   sigset_t held_{};   // the main line's mask: the found one with the held signals added
   sigset_t letIn_{};  // while waiting and writing: the found one without any handled signal

@@ -60,9 +60,10 @@ bool TerminalState::mayPaint() const {
   return outputTakesEscapes_ && inForeground(outFd_);
 }
 
-void TerminalState::paintedColours() {
+bool TerminalState::wantColours() {
   wantColours_ = true;
-  coloursOnScreen_ = true;
+  coloursOnScreen_ = mayPaint();
+  return coloursOnScreen_;
 }
 
 void TerminalState::restore() {

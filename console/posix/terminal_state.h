@@ -29,8 +29,10 @@ class TerminalState {
   // True when clearing the window and painting it are the program's to do now.
   bool mayPaint() const;
 
-  // The caller has just sent kProgramColours; they come back after every stop.
-  void paintedColours();
+  // The program wants its colours from now on. True when the caller is to send
+  // kProgramColours now; in the background they wait for reenter(). They come back after
+  // every stop.
+  bool wantColours();
 
   // Default colours and the input mode as found; the program's state is remembered for
   // reenter(). Safe to call more than once.

@@ -1,0 +1,161 @@
+"""Signals and job control at their edges: whatever arrives and when, the terminal gets only
+whole characters and the program's own sequences, is put back while the program is stopped
+or gone, and the program runs on after the last continue."""
+
+import os
+import random
+import re
+import signal
+import tempfile
+import threading
+import time
+import unittest
+
+from dialogue import CLEAR, COLOURS, CYCLE, RESET, TIMEOUT
+from pty_session import PtySession
+
+START = (CLEAR + COLOURS + CYCLE).replace("\n", "\r\n")
+NEXT = (COLOURS + CYCLE).replace("\n", "\r\n")
+PLAIN_CYCLE = CYCLE.replace("\n", "\r\n").encode()
+PROGRAM_SEQUENCES = re.compile(b"|".join(re.escape(s.encode()) for s in (CLEAR, COLOURS, RESET)))
+
+
+def pause(microseconds):
+    """Busy-waits: sleep() is far too coarse for gaps this short."""
+    end = time.perf_counter() + microseconds / 1e6
+    while time.perf_counter() < end:
+        pass
+
+
+def in_key_wait(test, **options):
+    s = PtySession(**options)
+    test.addCleanup(s.close)
+    s.wait_for_output(START)
+    s.send("21март\r")
+    s.wait_for_key_wait()
+    return s
+
+
+class WholeOutput(unittest.TestCase):
+    def assert_whole(self, output):
+        """Every escape sequence is one the program writes; every character is whole."""
+        for piece in PROGRAM_SEQUENCES.split(output):
+            self.assertNotIn(b"\x1b", piece, "a sequence not the program's, or split")
+            try:
+                piece.decode("utf-8")
+            except UnicodeDecodeError as error:
+                self.fail(f"a character split: {error}")
+
+    def test_stops_and_continues_during_piped_output_never_split_anything(self):
+        tokens = 20000
+        with tempfile.TemporaryFile() as typed:
+            typed.write("21март\n".encode() * tokens)
+            typed.seek(0)
+            s = PtySession(job=True, stdin=typed.fileno())
+        self.addCleanup(s.close)
+
+        stop = threading.Event()
+
+        def bursts():
+            rng = random.Random(1)
+            while not stop.is_set():
+                try:
+                    if rng.random() < 0.3:
+                        os.kill(s.pid, signal.SIGTSTP)
+                        pause(rng.randrange(300))
+                    for _ in range(rng.randrange(1, 20)):
+                        os.kill(s.pid, signal.SIGCONT)
+                except ProcessLookupError:
+                    return
+                time.sleep(0.001)
+
+        sender = threading.Thread(target=bursts)
+        sender.start()
+        try:
+            status = s.wait_for_exit()
+        finally:
+            stop.set()
+            sender.join()
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        self.assert_whole(s.output)
+        text = PROGRAM_SEQUENCES.sub(b"", s.output)
+        self.assertEqual(text, (PLAIN_CYCLE + b"Oven") * tokens + PLAIN_CYCLE)
+
+
+class StopAndContinue(unittest.TestCase):
+    def test_the_last_continue_wins_however_close_it_follows_a_stop(self):
+        s = in_key_wait(self, job=True)
+        rng = random.Random(2)
+        deadline = time.monotonic() + TIMEOUT
+        pairs = 0
+        while pairs < 300 and time.monotonic() < deadline:
+            os.kill(s.pid, signal.SIGTSTP)
+            pause(rng.randrange(300))
+            os.kill(s.pid, signal.SIGCONT)
+            pairs += 1
+            s.wait_for_state(running=True)
+        s.wait_for_key_wait()
+        time.sleep(0.2)
+        self.assertNotEqual(s.state(), "T", "stopped after the last continue")
+        self.assertTrue(s.is_waiting_for_key())
+        s.send("x")
+        s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the next cycle")
+
+    def test_while_stopped_the_terminal_is_restored_and_comes_back_after(self):
+        s = in_key_wait(self, job=True)
+        os.kill(s.pid, signal.SIGTSTP)
+        s.wait_for_state(running=False)
+        s.wait_for(lambda: s.output.endswith(RESET.encode()), "the default colours")
+        self.assertFalse(s.is_waiting_for_key(), "echo and line input while stopped")
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for_key_wait()
+        s.wait_for(lambda: s.output.endswith(RESET.encode() + COLOURS.encode()), "the colours")
+
+    def test_ctrl_z_where_no_stop_is_possible_keeps_the_key_wait(self):
+        # The program leads its session: its process group is orphaned, the stop is dropped.
+        s = in_key_wait(self)
+        s.send("\x1a")
+        s.wait_for(lambda: s.output.endswith(RESET.encode() + COLOURS.encode()),
+                   "the terminal put back and brought back")
+        self.assertTrue(s.is_waiting_for_key())
+        s.send("k")
+        s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the next cycle, with no Enter")
+        self.assertNotIn(b"k", s.output[len(START):], "the key shows nothing")
+
+
+class EndingSignals(unittest.TestCase):
+    def test_an_ending_signal_ends_at_once_though_output_is_stopped(self):
+        for name, number in [("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP),
+                             ("SIGINT", signal.SIGINT)]:
+            for waiting in [False, True]:
+                with self.subTest(name, in_key_wait=waiting):
+                    if waiting:
+                        s = in_key_wait(self)
+                    else:
+                        s = PtySession()
+                        self.addCleanup(s.close)
+                        s.wait_for_output(START)
+                    s.send("\x13")  # Ctrl+S: the terminal takes no more output
+                    time.sleep(0.1)
+                    os.kill(s.pid, number)
+                    status = s.wait_for_exit()
+                    self.assertTrue(os.WIFSIGNALED(status), status)
+                    self.assertEqual(os.WTERMSIG(status), number)
+                    modes = s.local_modes()
+                    self.assertTrue(modes & 0o10 and modes & 0o2, "echo and line input")
+
+
+class KeyPressGap(unittest.TestCase):
+    def test_a_signal_while_waiting_for_the_rest_of_a_key_press_loses_no_key(self):
+        s = in_key_wait(self)
+        s.send("\x1b")
+        time.sleep(0.03)  # well inside the wait for the rest of the key press
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the lone Escape taken as a key")
+        s.send("20апрель\r")
+        s.wait_for(lambda: s.output.endswith("20апрель\r\nOven".encode()),
+                   "the next date read whole")
+
+
+if __name__ == "__main__":
+    unittest.main()
