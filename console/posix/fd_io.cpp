@@ -12,14 +12,22 @@ namespace {
 
 constexpr std::size_t kOutputBlock = 64 * 1024;
 
+// A background job's read on its terminal never waits: the kernel stops the job with
+// SIGTTIN (or fails the read), as a shell's user expects the moment the job wants input.
+bool readFromBackground(int fd) {
+  return isatty(fd) == 1 && tcgetpgrp(fd) != getpgrp();
+}
+
 // A read that waits as long as it takes, even on a non-blocking descriptor; 0 at the end.
 std::size_t readWaiting(int fd, std::span<char> buffer, Signals& signals) {
   for (;;) {
-    signals.waitUntilReady(fd, Readiness::kReadable, std::nullopt);
+    if (!readFromBackground(fd)) signals.waitUntilReady(fd, Readiness::kReadable, std::nullopt);
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);
-    // EINTR: a background job's read raised SIGTTIN, or a continue came; the wait acts.
-    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+    // A background job's read raised SIGTTIN, or a continue came.
+    if (errno == EINTR) {
+      signals.actOnNoted();
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
       failWithErrno("cannot read input");
     }
   }

@@ -44,12 +44,15 @@ class Signals {
   bool waitUntilReady(int fd, Readiness readiness, std::optional<std::chrono::milliseconds> timeout,
                       bool atWholeText = true);
 
+  // Acts on the signals noted so far, as a wait does; the program's output stands between
+  // whole texts, or `atWholeText` says it does not.
+  void actOnNoted(bool atWholeText = true);
+
   // write(2) with the signals let in, so that a write blocked by flow control (Ctrl+S) or a
   // full pipe is interrupted by them; EINTR then, and the next wait acts on them.
   ssize_t interruptibleWrite(int fd, std::string_view bytes);
 
  private:
-  void actOnNoted(bool atWholeText);
   [[noreturn]] void endBy(int signal);
   void takePendingStop();
   void stopByNoted();
