@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,14 @@ std::vector<std::string> allTokens(ByteSource& source, std::size_t longestKept =
   return tokens;
 }
 
+// The kept bytes of the next token, or nothing at the end, so that a missing token fails
+// the check rather than the test program.
+std::optional<std::string> nextKept(TokenReader& reader) {
+  const auto token = reader.next();
+  if (!token) return std::nullopt;
+  return std::string(token->kept);
+}
+
 TEST(TokenReader, SplitsAtTheSixWhiteSpaceBytesOnly) {
   // NUL, DEL, 0x85 (NEL in Latin-1) and 0xA0 (no-break space in CP1251) are token bytes.
   const std::string input = std::string("a b\tc\nd\ve\ff\rg h\0i j\x7fk \x85l m\xa0n", 28);
@@ -49,8 +58,8 @@ TEST(TokenReader, SplitsAtTheSixWhiteSpaceBytesOnly) {
 TEST(TokenReader, TakesTokensLeftOnALineOneAtATimeAndEndsWithTheInput) {
   ChunkedSource source("  \r\n22\xe8\xfe\xed\xfc \t 23\xe8\xfe\xeb\xfc\r\n\n  ", {1024});
   TokenReader reader(source, 64);
-  EXPECT_EQ(reader.next()->kept, "22\xe8\xfe\xed\xfc");
-  EXPECT_EQ(reader.next()->kept, "23\xe8\xfe\xeb\xfc");
+  EXPECT_EQ(nextKept(reader), "22\xe8\xfe\xed\xfc");
+  EXPECT_EQ(nextKept(reader), "23\xe8\xfe\xeb\xfc");
   EXPECT_EQ(reader.next(), std::nullopt);
   EXPECT_EQ(reader.next(), std::nullopt);  // the end stays the end
 }
@@ -91,7 +100,7 @@ TEST(TokenReader, KeepsTheFirstBytesOfALongTokenAndSaysItWentOn) {
     ASSERT_TRUE(token);
     EXPECT_EQ(token->kept, std::string(std::min(c.length, longestKept), 'x')) << c.length;
     EXPECT_EQ(token->whole, c.whole) << c.length;
-    EXPECT_EQ(reader.next()->kept, "next") << c.length;
+    EXPECT_EQ(nextKept(reader), "next") << c.length;
   }
 }
 
