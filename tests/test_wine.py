@@ -5,6 +5,7 @@ temporary folder and removed after it. Each command the program runs costs a cmd
 so the runs are short.
 """
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -37,6 +38,26 @@ def wine_environment(**extra):
     return environment("C.UTF-8", WINEPREFIX=prefix, WINEDEBUG="-all", **extra)
 
 
+@contextlib.contextmanager
+def mounted(test, *options):
+    """A folder with a file system mounted by `options` (mount(8)'s), or the test skipped
+    where mounting is not allowed."""
+    folder = tempfile.mkdtemp(prefix="starsign-mount-")
+    test.addCleanup(os.rmdir, folder)
+    mount = subprocess.run(["mount", *options, folder], capture_output=True)
+    if mount.returncode != 0:
+        test.skipTest(f"cannot mount here: {mount.stderr.decode().strip()}")
+    try:
+        yield folder
+    finally:
+        # Lazily: wineserver may still hold the folder for a moment after the program ends.
+        subprocess.run(["umount", "--lazy", folder], check=True)
+
+
+def small_disk(test):
+    return mounted(test, "-t", "tmpfs", "-o", "size=64k", "tmpfs")
+
+
 def windows_text(text):
     """`text` as the Windows program writes it: CP1251, with CR LF line breaks."""
     return text.replace("\n", "\r\n").encode("cp1251")
@@ -48,9 +69,44 @@ class Piped(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         self.folder = folder.name
 
-    def start(self):
-        return subprocess.Popen([WINE, STARSIGN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    def start(self, stdout=subprocess.PIPE):
+        return subprocess.Popen([WINE, STARSIGN], stdin=subprocess.PIPE, stdout=stdout,
                                 stderr=subprocess.PIPE, cwd=self.folder, env=wine_environment())
+
+    def test_no_byte_is_special_in_piped_input(self):
+        # 0x1A (Ctrl+Z) ends a file only for a console's text mode; in a pipe it is a token
+        # byte like any other, and carriage returns are white space.
+        cases = [
+            ("21март \x1a 22июнь\r\n22июнь\n",
+             CYCLE + "Oven" + CYCLE + CYCLE + "Вы Рак" + CYCLE + "Вы Рак" + CYCLE),
+            ("21март\x1a22июнь\n", CYCLE + CYCLE),
+        ]
+        for typed, expected in cases:
+            with self.subTest(typed=typed):
+                run = self.start()
+                stdout, stderr = run.communicate(typed.encode("cp1251"), timeout=WINE_TIMEOUT)
+                self.assertEqual(stdout, windows_text(expected))
+                self.assertEqual(stderr, b"")
+                self.assertEqual(run.returncode, 0)
+
+    def test_a_failed_write_names_the_reason_windows_gives(self):
+        dates = "21март\n".encode("cp1251") * 100000
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        run = self.start(stdout=write_end)
+        os.close(write_end)
+        _, stderr = run.communicate(dates, timeout=WINE_TIMEOUT)
+        self.assertEqual(run.returncode, 1)
+        self.assertRegex(stderr.decode(), r"^starsign: cannot write output: .*[Pp]ipe.*\r\n$")
+
+        with small_disk(self) as disk, open(os.path.join(disk, "out"), "wb") as full:
+            run = self.start(stdout=full)
+            _, stderr = run.communicate(dates, timeout=WINE_TIMEOUT)
+            self.assertGreater(os.path.getsize(os.path.join(disk, "out")), 0, "filled part-way")
+        self.assertEqual(run.returncode, 1)
+        # Windows says "There is not enough space on the disk", Wine "Disk full".
+        self.assertRegex(stderr.decode(),
+                         r"^starsign: cannot write output: (Disk full|.*not enough space.*)\r\n$")
 
     def test_whole_output_matches_the_transcript_and_writes_no_file(self):
         run = self.start()
@@ -79,9 +135,10 @@ class ConsoleWindow(unittest.TestCase):
     def open_window(self, redirect=""):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
-        self.folder = folder.name
-        window = Window(self.folder, f"{WINE} {STARSIGN} {redirect}",
-                        wine_environment(TERM="xterm"), timeout=WINE_TIMEOUT)
+        self.folder = os.path.join(folder.name, "work")  # the program's, tmux's socket apart
+        os.mkdir(self.folder)
+        window = Window(folder.name, f"{WINE} {STARSIGN} {redirect}",
+                        wine_environment(TERM="xterm"), timeout=WINE_TIMEOUT, cwd=self.folder)
         self.addCleanup(window.close)
         return window
 
@@ -106,8 +163,27 @@ class ConsoleWindow(unittest.TestCase):
         rows = w.rows()
         self.assertEqual(rows[3], "Oven" + TITLE_ROW)
         self.assertEqual("".join(rows[5:]), "")
-        # On the console the key wait's own prompt goes to the file "void", as it should.
-        self.assertIn("void", os.listdir(self.folder))
+        self.assertEqual(os.listdir(self.folder), [], "the key wait leaves no file behind")
+
+    def test_the_key_wait_works_in_a_folder_that_cannot_be_written(self):
+        source = tempfile.TemporaryDirectory()
+        self.addCleanup(source.cleanup)
+        with mounted(self, "--bind", "-o", "ro", source.name) as folder:
+            window = Window(source.name, f"{WINE} {STARSIGN}", wine_environment(TERM="xterm"),
+                            timeout=WINE_TIMEOUT, cwd=folder)
+            try:
+                window.wait_for_row(1, PROMPT_ROW)
+                window.type("21март")
+                window.press("Enter")
+                window.wait_for_row(3, "Oven")
+                waiting = window.rows()
+                time.sleep(1)
+                self.assertEqual(window.rows(), waiting, "no message, and the wait goes on")
+                window.press("Space")
+                window.wait_for_row(4, PROMPT_ROW)
+                self.assertEqual(window.rows()[3], "Oven" + TITLE_ROW)
+            finally:
+                window.close()
 
     def test_output_to_a_file_holds_only_the_dialogue(self):
         w = self.open_window("> dialogue.txt")

@@ -12,13 +12,14 @@ RED_ON_AQUA = "\x1b[31m\x1b[106m"  # how tmux writes the colours back
 
 
 class Window:
-    """A tmux window running `command` (a shell command line) in `folder`, with `env`."""
+    """A tmux window running `command` (a shell command line) in `folder`, or in `cwd` when
+    given (tmux keeps its socket in `folder`), with `env`."""
 
-    def __init__(self, folder, command, env, timeout=TIMEOUT):
+    def __init__(self, folder, command, env, timeout=TIMEOUT, cwd=None):
         self.socket = os.path.join(folder, "tmux.sock")
         self.timeout = timeout
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "24", "-c", folder,
-                  command, env=env)
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "24", "-c",
+                  cwd or folder, command, env=env)
         self.tty = self.tmux("display-message", "-p", "#{pane_tty}").strip()
 
     def tmux(self, *args, env=None):
