@@ -34,6 +34,7 @@ class Console {
 
   virtual void clear() = 0;
   virtual void setColours() = 0;
+  // `text` lives for the whole run, as every text the dialogue prints is a constant.
   virtual void print(std::string_view text) = 0;
 
   // The next token in CP1251, or nothing at the end of the input. A token that no key can
@@ -49,5 +50,9 @@ class Console {
 };
 
 std::unique_ptr<Console> openConsole();
+
+// Writes `text` (CP1251) to standard output as the user's terminal or console shows it,
+// without opening the console: nothing is cleared, coloured or switched.
+void printWithoutConsole(std::string_view text);
 
 }  // namespace starsign

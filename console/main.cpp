@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "console/command_line.h"
 #include "console/console.h"
 #include "signs/cp1251.h"
 #include "signs/sign_table.h"
@@ -26,7 +27,9 @@ static_assert(kPromptLine.size() == 71);
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto status = starsign::answerOptions(argc, argv)) return *status;
+
   // The Russian locale of the C runtime; the console finds its charset on its own, so
   // nothing below depends on whether this name exists here.
   std::setlocale(LC_ALL, "rus");

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -59,12 +60,11 @@ void PosixConsole::print(std::string_view text) {
 }
 
 const std::string& PosixConsole::shown(std::string_view text) {
-  for (const auto& [cp1251, inCharset] : shownTexts_) {
-    if (cp1251.size() == text.size() && std::memcmp(cp1251.data(), text.data(), text.size()) == 0) {
-      return inCharset;
-    }
+  // Found by where the text is stored: the texts printed live for the whole run.
+  for (const ShownText& each : shownTexts_) {
+    if (each.cp1251.data() == text.data() && each.cp1251.size() == text.size()) return each.shown;
   }
-  return shownTexts_.emplace_back(text, charset_.encode(text)).second;
+  return shownTexts_.emplace_back(ShownText{text, charset_.encode(text)}).shown;
 }
 
 std::optional<std::string> PosixConsole::readToken() {
@@ -95,6 +95,19 @@ void PosixConsole::close() {
 
 std::unique_ptr<Console> openConsole() {
   return std::make_unique<PosixConsole>(TerminalCharset::nameFromLocale());
+}
+
+void printWithoutConsole(std::string_view text) {
+  const std::string shown = TerminalCharset(TerminalCharset::nameFromLocale()).encode(text);
+  std::string_view left = shown;
+  while (!left.empty()) {
+    const ssize_t written = write(kOutput, left.data(), left.size());
+    if (written > 0) {
+      left.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written == 0 || errno != EINTR) {
+      failWithErrno("cannot write output");
+    }
+  }
 }
 
 }  // namespace starsign

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -35,11 +34,16 @@ class PosixConsole final : public Console {
   // prints a handful of fixed texts again and again.
   const std::string& shown(std::string_view text);
 
+  struct ShownText {
+    std::string_view cp1251;
+    std::string shown;
+  };
+
   const bool inputIsTerminal_;
   const bool outputTakesEscapes_;
   const bool coloursWanted_;
   TerminalCharset charset_;
-  std::vector<std::pair<std::string, std::string>> shownTexts_;  // CP1251, then as shown
+  std::vector<ShownText> shownTexts_;
   TerminalState terminal_;
   Signals signals_;
   FdOutput output_;

@@ -153,4 +153,26 @@ std::unique_ptr<Console> openConsole() {
   return std::make_unique<WindowsConsole>();
 }
 
+void printWithoutConsole(std::string_view text) {
+  if (!isConsole(STD_OUTPUT_HANDLE)) {
+    StandardOutput output;
+    output.write(text);
+    return output.flush();
+  }
+  // Wide characters show as Cyrillic whatever the console's code page, which stays as the
+  // user has it.
+  const int length = static_cast<int>(text.size());
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(kCyrillicCodePage, 0, text.data(), length, wide.data(), length);
+  std::wstring_view left = wide;
+  while (!left.empty()) {
+    DWORD written = 0;
+    if (!WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), left.data(),
+                       static_cast<DWORD>(left.size()), &written, nullptr)) {
+      failWithLastError("cannot write output");
+    }
+    left.remove_prefix(written);
+  }
+}
+
 }  // namespace starsign
