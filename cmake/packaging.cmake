@@ -1,26 +1,30 @@
-# What `cmake --install` puts where, and the Debian package CPack makes of it
-# (`cpack -G DEB` in the build folder).
+# What `cmake --install` puts where, and the packages CPack makes of it: `cpack -G DEB` and
+# `cpack -G RPM` in a Linux build folder, `cpack -G ZIP` and `cpack -G NSIS` in a Windows one.
 include(GNUInstallDirs)
 
-install(TARGETS starsign RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/share/man/man1/starsign.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
 set(CPACK_PACKAGE_NAME starsign)
+set(CPACK_PACKAGE_VENDOR "The starsign authors")
 set(CPACK_PACKAGE_CONTACT
   "starsign maintainers <maintainers@users.noreply.c-seed-6094d1dc.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tell a star sign from a date typed in Russian")
-# Lines of the package's long description, kept short as Debian's control files like them.
+# Lines of the long description, kept short as Debian's control files like them.
 set(CPACK_PACKAGE_DESCRIPTION [=[
 starsign is a small Russian-language console dialogue: type a date such as
 21 March, written as the day and the Russian month name in one word, and it
 answers with the star sign. It speaks the charset of the user's locale, runs
 through pipes, and leaves the terminal as it found it.]=])
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+# Folders are 0755 whatever the builder's umask.
+set(directory_permissions
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${directory_permissions})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/directory_modes.cmake)
 
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)
+else()
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging_linux.cmake)
+endif()
 
 include(CPack)

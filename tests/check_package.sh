@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured and built tree, then checks its control
-# fields, its file list and that the packaged program answers a date.
+# Builds the Debian and RPM packages from a configured and built tree, under a strict umask,
+# then checks them: control fields, file lists and modes, lintian, the hardening of the
+# packaged binary, and that the packaged program answers a date.
 # Usage: check_package.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -8,13 +9,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-(cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
+for generator in DEB RPM; do
+  (umask 077 && cd "$build" && cpack -G "$generator" -B "$work" >"$work/cpack.log" 2>&1) ||
+    { cat "$work/cpack.log"; exit 1; }
+done
 deb="$work/starsign_${version}_$(dpkg --print-architecture).deb"
-[[ -f $deb ]] || { echo "no package at $deb" >&2; ls "$work" >&2; exit 1; }
+rpm="$work/starsign-${version}-1.$(uname -m).rpm"
+for package in "$deb" "$rpm"; do
+  [[ -f $package ]] || { echo "no package at $package" >&2; ls "$work" >&2; exit 1; }
+done
 
 fail() { echo "package: $*" >&2; exit 1; }
-field() { dpkg-deb --field "$deb" "$1"; }
 
+# The Debian package.
+field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Package) == starsign ]] || fail "Package is '$(field Package)'"
 [[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)', not $version"
 [[ $(field Architecture) == "$(dpkg --print-architecture)" ]] || fail "wrong Architecture"
@@ -27,11 +35,57 @@ done
 [[ $(field Description) == "tell a star sign from a date typed in Russian"$'\n'* ]] ||
   fail "Description does not start with the summary and a long description"
 
-files=$(dpkg-deb --contents "$deb" | awk '$NF !~ /\/$/ {print $NF}' | sort)
-expected=$'./usr/bin/starsign\n./usr/share/man/man1/starsign.1'
+listing=$(dpkg-deb --contents "$deb")
+files=$(awk '$NF !~ /\/$/ {print $NF}' <<<"$listing" | sort)
+expected='./usr/bin/starsign
+./usr/share/doc/starsign/changelog.gz
+./usr/share/doc/starsign/copyright
+./usr/share/man/man1/starsign.1.gz
+./usr/share/man/ru/man1/starsign.1.gz'
 [[ $files == "$expected" ]] || fail $'files are\n'"$files"
+modes=$(awk '{print $1, $NF}' <<<"$listing" | grep -v -E '^(drwxr-xr-x .*/|-rw-r--r-- |-rwxr-xr-x ./usr/bin/starsign$)' || true)
+[[ -z $modes ]] || fail $'unexpected modes under umask 077:\n'"$modes"
 
 dpkg-deb --extract "$deb" "$work/root"
+zcat "$work/root/usr/share/doc/starsign/changelog.gz" | head -1 |
+  grep -qx "starsign ($version) unstable; urgency=medium" || fail "changelog lacks $version"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$work/root/usr/share/doc/starsign/copyright" || fail "copyright is not DEP-5"
 answer=$(printf '21\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82\n' | LC_ALL=C.UTF-8 "$work/root/usr/bin/starsign")
 [[ $answer == *$'\n'Oven* ]] || fail "the packaged program did not answer 21 March"
-echo "package $(basename "$deb"): fields, files and a run are as expected"
+
+echo "== lintian"
+lintian --fail-on error,warning --display-info --pedantic "$deb" 2>&1 | grep -v '^running with root' || true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian has errors or warnings"
+
+echo "== hardening-check"
+# It fails on lines that depend on Debian's own start files; the five below must say yes.
+hardening-check "$work/root/usr/bin/starsign" >"$work/hardening" || true
+cat "$work/hardening"
+for line in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+  "Read-only relocations" "Immediate binding"; do
+  grep -q "^ $line: yes" "$work/hardening" || fail "hardening-check: $line is not yes"
+done
+
+# The RPM package.
+info=$(rpm -qip "$rpm" 2>/dev/null)
+for expected_field in "Name        : starsign" "Version     : $version" "Release     : 1" \
+  "License     : MIT" "Vendor      : The starsign authors" \
+  "Summary     : tell a star sign from a date typed in Russian"; do
+  grep -qxF "$expected_field" <<<"$info" || fail "rpm -qip lacks '$expected_field'"
+done
+grep -q "^starsign is a small Russian-language console dialogue" <<<"$info" ||
+  fail "rpm has no description"
+rpm_files=$(rpm -qlp "$rpm" 2>/dev/null)
+expected_rpm='/usr/bin/starsign
+/usr/share/doc/starsign
+/usr/share/doc/starsign/changelog.gz
+/usr/share/doc/starsign/copyright
+/usr/share/man/man1/starsign.1.gz
+/usr/share/man/ru/man1/starsign.1.gz'
+[[ $rpm_files == "$expected_rpm" ]] || fail $'rpm files are\n'"$rpm_files"
+
+echo "packages $(basename "$deb") and $(basename "$rpm"): fields, files, lintian, hardening and a run are as expected"
+for package in "$deb" "$rpm"; do
+  echo "$(sha256sum <"$package" | cut -d' ' -f1)  $(basename "$package")"
+done

@@ -22,7 +22,7 @@ class PtySession:
     replaces the terminal as its input.
     """
 
-    def __init__(self, locale="C.UTF-8", term="xterm", job=False, stdin=None, **env):
+    def __init__(self, locale="C.UTF-8", term="xterm", job=False, stdin=None, args=(), **env):
         self.fd, terminal = pty.openpty()
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
         program_env = environment(locale, TERM=term, **env)
@@ -34,7 +34,7 @@ class PtySession:
                 os.close(report_read)
                 os.setsid()
                 fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
-                self._start(terminal, stdin, program_env, job, report_write)
+                self._start(terminal, stdin, program_env, job, report_write, args)
             finally:
                 os._exit(127)
         os.close(terminal)
@@ -47,7 +47,7 @@ class PtySession:
         self.status = None
 
     @staticmethod
-    def _start(terminal, stdin, env, job, report):
+    def _start(terminal, stdin, env, job, report, args):
         # Nothing of the test's own may stay open here: a pipe's write end would keep the
         # program's input from ever ending.
         for fd in map(int, os.listdir("/proc/self/fd")):
@@ -73,7 +73,7 @@ class PtySession:
         os.dup2(stdin if stdin is not None else terminal, 0)
         os.dup2(terminal, 1)
         os.dup2(terminal, 2)
-        os.execve(STARSIGN, [STARSIGN], env)
+        os.execve(STARSIGN, [STARSIGN, *args], env)
 
     def send(self, data):
         os.write(self.fd, data.encode() if isinstance(data, str) else data)

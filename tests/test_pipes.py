@@ -71,6 +71,43 @@ class Flushing(unittest.TestCase):
             self.assertEqual(process.wait(timeout=TIMEOUT), 0)
 
 
+class Options(unittest.TestCase):
+    def run_with(self, *arguments, locale="C.UTF-8", **kwargs):
+        return subprocess.run([STARSIGN, *arguments], input=b"", capture_output=True,
+                              env=environment(locale), timeout=TIMEOUT, **kwargs)
+
+    def test_help_and_version_answer_in_the_users_charset_and_exit(self):
+        for locale, codec in [("C.UTF-8", "utf-8"), ("ru_RU.KOI8-R", "koi8_r")]:
+            with self.subTest(locale=locale):
+                run = self.run_with("--help", locale=locale)
+                self.assertEqual(run.returncode, 0)
+                text = run.stdout.decode(codec)
+                self.assertTrue(text.startswith("Использование: starsign [--help | --version]\n"))
+                self.assertIn("--version  показать версию и выйти\n", text)
+                self.assertTrue(text.endswith("Подробнее: man starsign\n"), text)
+                self.assertNotIn(CYCLE, text)
+
+                run = self.run_with("--version", locale=locale)
+                self.assertEqual(run.returncode, 0)
+                lines = run.stdout.decode(codec).splitlines()
+                self.assertEqual(lines[0], f"starsign {os.environ['STARSIGN_VERSION']}")
+                self.assertEqual(lines[1], "Copyright (C) 2026 The starsign authors")
+                self.assertIn("MIT", lines[2])
+
+    def test_the_first_option_wins_and_other_arguments_are_ignored(self):
+        self.assertTrue(self.run_with("x", "--version", "--help").stdout.startswith(b"starsign "))
+        run = subprocess.run([STARSIGN, "21март", "-h", "--"], input="21март\n".encode(),
+                             capture_output=True, env=environment(), timeout=TIMEOUT)
+        self.assertEqual(run.stdout, (CYCLE + "Oven" + CYCLE).encode())
+
+    def test_an_answer_that_cannot_be_written_fails(self):
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([STARSIGN, "--help"], stdout=full, stderr=subprocess.PIPE,
+                                 env=environment(), timeout=TIMEOUT)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr, b"starsign: cannot write output: No space left on device\n")
+
+
 class InputThatCannotBeRead(unittest.TestCase):
     """Whatever was answered before a read fails reaches the output before the message."""
 

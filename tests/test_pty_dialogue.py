@@ -73,6 +73,19 @@ class DumbTerminal(unittest.TestCase):
         self.assertNotIn(b"\x1b", s.output)
 
 
+class Options(unittest.TestCase):
+    def test_help_and_version_leave_the_terminal_alone(self):
+        for option in ["--help", "--version"]:
+            with self.subTest(option):
+                s = PtySession(args=[option])
+                self.addCleanup(s.close)
+                modes = s.local_modes()
+                self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), 0)
+                self.assertNotIn(b"\x1b", s.output, "no clearing, no colours")
+                self.assertNotIn(CYCLE.replace("\n", "\r\n").encode(), s.output)
+                self.assertEqual(s.local_modes(), modes)
+
+
 class NoColor(unittest.TestCase):
     def test_no_color_set_and_not_empty_keeps_the_colours_off_but_not_the_clear(self):
         plain = CLEAR + CYCLE.replace("\n", "\r\n")

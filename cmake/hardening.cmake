@@ -1,0 +1,34 @@
+# The hardening that Debian's own packages get (dpkg-buildflags with hardening=+all), for
+# every build type that optimises, so that a build from the README is as hardened as the
+# package. Sanitizer and fuzzing builds go without: they instrument the same functions.
+include(CheckCXXCompilerFlag)
+include(CheckPIESupported)
+
+set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+
+if(WIN32)
+  # Address space layout randomisation with high-entropy addresses, and no execution from
+  # data pages.
+  add_link_options(-Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
+elseif(NOT STARSIGN_SANITIZE)
+  check_pie_supported()
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  set(hardening_flags -fstack-protector-strong -Wformat -Werror=format-security)
+  foreach(flag -fstack-clash-protection -fcf-protection)
+    string(MAKE_C_IDENTIFIER "have${flag}" have_flag)
+    check_cxx_compiler_flag(${flag} ${have_flag})
+    if(${have_flag})
+      list(APPEND hardening_flags ${flag})
+    endif()
+  endforeach()
+  add_compile_options("$<${optimised}:${hardening_flags}>")
+  # Fortified libc calls need optimisation; _FORTIFY_SOURCE is undefined first, as some
+  # compilers define it already.
+  add_compile_options("$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()
+
+# Paths of the build machine stay out of the binaries, so that builds from two folders are
+# bit for bit the same (their build IDs too).
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
