@@ -73,6 +73,22 @@ class Piped(unittest.TestCase):
         return subprocess.Popen([WINE, STARSIGN], stdin=subprocess.PIPE, stdout=stdout,
                                 stderr=subprocess.PIPE, cwd=self.folder, env=wine_environment())
 
+    def test_help_and_version_are_cp1251_text_when_redirected(self):
+        for arguments in [["--help"], ["/?"], ["x", "--help"]]:
+            with self.subTest(arguments=arguments):
+                run = subprocess.run([WINE, STARSIGN, *arguments], capture_output=True,
+                                     cwd=self.folder, env=wine_environment(),
+                                     timeout=WINE_TIMEOUT)
+                self.assertEqual(run.returncode, 0)
+                self.assertTrue(run.stdout.startswith(
+                    windows_text("Использование: starsign [--help | --version]\n")))
+                self.assertTrue(run.stdout.endswith(windows_text("man starsign\n")))
+        run = subprocess.run([WINE, STARSIGN, "--version"], capture_output=True, cwd=self.folder,
+                             env=wine_environment(), timeout=WINE_TIMEOUT)
+        self.assertEqual(run.returncode, 0)
+        self.assertTrue(run.stdout.startswith(
+            f"starsign {os.environ['STARSIGN_VERSION']}\r\n".encode()))
+
     def test_no_byte_is_special_in_piped_input(self):
         # 0x1A (Ctrl+Z) ends a file only for a console's text mode; in a pipe it is a token
         # byte like any other, and carriage returns are white space.
@@ -184,6 +200,12 @@ class ConsoleWindow(unittest.TestCase):
                 self.assertEqual(window.rows()[3], "Oven" + TITLE_ROW)
             finally:
                 window.close()
+
+    def test_help_on_the_console_is_cyrillic_and_touches_nothing(self):
+        w = self.open_window("--help; sleep 60")
+        w.wait_for_row(0, "Использование: starsign [--help | --version]")
+        self.assertNotIn("106m", "".join(w.rows(colours=True)), "no colours")
+        self.assertFalse(any(row.startswith(TITLE_ROW.strip()) for row in w.rows()))
 
     def test_output_to_a_file_holds_only_the_dialogue(self):
         w = self.open_window("> dialogue.txt")
