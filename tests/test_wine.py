@@ -18,6 +18,7 @@ from tmux_window import PROMPT_ROW, RED_ON_AQUA, TITLE_ROW, Window
 
 WINE = os.environ.get("WINE", "wine")
 WINE_TIMEOUT = 60  # seconds; Wine starts slowly on a busy machine
+PREFIX_TIMEOUT = 300  # seconds; the first wineboot makes a whole Windows tree
 prefix = None
 
 
@@ -25,7 +26,7 @@ def setUpModule():
     global prefix
     prefix = tempfile.mkdtemp(prefix="starsign-wine-")
     subprocess.run([WINE, "wineboot", "--init"], env=wine_environment(), check=True,
-                   capture_output=True, timeout=300)
+                   capture_output=True, timeout=PREFIX_TIMEOUT)
 
 
 def tearDownModule():
