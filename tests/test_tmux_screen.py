@@ -39,6 +39,16 @@ class ShellWindow(Window):
         with open(modes) as f:
             return f.read().split()
 
+    def bring_back_and_press_a_key(self):
+        """`fg`, then one key in the key wait that goes on: the next title follows."""
+        self.type("fg")
+        self.press("Enter")
+        self.wait_for(self.is_waiting_for_key, "the key wait after fg")
+        titles = sum(row.endswith(TITLE_ROW) for row in self.rows())
+        self.press("q")
+        self.wait_for(lambda: sum(row.endswith(TITLE_ROW) for row in self.rows()) > titles,
+                      "the next title")
+
     def coloured_rows(self):
         return [row for row in self.rows(colours=True) if "106m" in row or "31m" in row]
 
@@ -119,13 +129,7 @@ class BackgroundJobs(unittest.TestCase):
                 stopped_rows = [row for row in w.rows(colours=True) if "Stopped" in row]
                 self.assertFalse(any("106m" in row for row in stopped_rows))
 
-                w.type("fg")
-                w.press("Enter")
-                w.wait_for(w.is_waiting_for_key, "the key wait after fg")
-                titles = sum(row.endswith(TITLE_ROW) for row in w.rows())
-                w.press("q")
-                w.wait_for(lambda: sum(row.endswith(TITLE_ROW) for row in w.rows()) > titles,
-                           "the next title")
+                w.bring_back_and_press_a_key()
 
     def test_kill_ends_a_background_job_stopped_by_tostop(self):
         w = self.window
@@ -187,13 +191,7 @@ class Screen(unittest.TestCase):
         self.assertIn("echo", words)
         self.assertIn("icanon", words)
 
-        w.type("fg")
-        w.press("Enter")
-        w.wait_for(w.is_waiting_for_key, "the key wait after fg")
-        titles = sum(row.endswith(TITLE_ROW) for row in w.rows())
-        w.press("q")
-        w.wait_for(lambda: sum(row.endswith(TITLE_ROW) for row in w.rows()) > titles,
-                   "the next title")
+        w.bring_back_and_press_a_key()
         self.assertFalse(any(row.startswith("q") for row in w.rows()), "the key shows nothing")
 
         w.press("C-d")
