@@ -2,7 +2,6 @@
 # every build type that optimises, so that a build from the README is as hardened as the
 # package. Sanitizer and fuzzing builds go without: they instrument the same functions.
 include(CheckCXXCompilerFlag)
-include(CheckPIESupported)
 
 set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
 
@@ -11,8 +10,11 @@ if(WIN32)
   # data pages.
   add_link_options(-Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
 elseif(NOT STARSIGN_SANITIZE)
-  check_pie_supported()
-  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # A position-independent executable, its libraries compiled as part of it: -fPIE, not the
+  # -fPIC that CMake would give them, with which every call between functions would go
+  # through the PLT and none be inlined (7 % more instructions a token).
+  add_compile_options(-fPIE)
+  add_link_options(-pie)
   set(hardening_flags -fstack-protector-strong -Wformat -Werror=format-security)
   foreach(flag -fstack-clash-protection -fcf-protection)
     string(MAKE_C_IDENTIFIER "have${flag}" have_flag)
