@@ -63,15 +63,17 @@ void FdOutput::flush() {
   held_ = 0;
 }
 
+// Stops and continues wait for the next read: the block may be written only in part.
 void FdOutput::writeAll(std::string_view bytes) {
-  bool atWholeText = true;  // until part of the block is written
   while (!bytes.empty()) {
-    signals_.waitUntilReady(fd_, Readiness::kWritable, std::nullopt, atWholeText);
     const ssize_t written = signals_.interruptibleWrite(fd_, bytes);
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-      atWholeText = false;
-    } else if (written == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      signals_.waitUntilReady(fd_, Readiness::kWritable, std::nullopt, false);
+    } else if (written < 0 && errno == EINTR) {
+      signals_.actOnNoted(false);
+    } else {
       failWithErrno("cannot write output");
     }
   }

@@ -101,9 +101,11 @@ Signals::Signals(TerminalState& terminal) : terminal_(terminal), stopWatched_(!i
   }
   sigprocmask(SIG_SETMASK, &held_, nullptr);
   if (stopWatched_) stopWatch_.emplace(SIGTSTP);
+  stopMayBePending_ = stopWatched_;
   // Without a watch, Ctrl+Z must still stop the program, if with the terminal as it is.
   if (stopWatched_ && stopWatch_->fd() < 0) {
     stopWatched_ = false;
+    stopMayBePending_ = false;
     const sigset_t stop = only(SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     sigdelset(&held_, SIGTSTP);
@@ -143,6 +145,7 @@ bool Signals::waitUntilReady(int fd, Readiness readiness,
     // program was busy is delivered here and ends the wait at once.
     const int ready = pselect(std::max(fd, stopFd) + 1, &readable, &writable, nullptr,
                               deadline ? &limit : nullptr, &letIn_);
+    if (ready > 0 && stopFd >= 0 && FD_ISSET(stopFd, &readable)) stopMayBePending_ = true;
     if (ready > 0 && (FD_ISSET(fd, &readable) || FD_ISSET(fd, &writable))) return true;
     if (ready == 0) return false;
     // Any error but EINTR shows again, with its reason, in the read or write that follows.
@@ -164,9 +167,12 @@ ssize_t Signals::interruptibleWrite(int fd, std::string_view bytes) {
 
 void Signals::actOnNoted(bool atWholeText) {
   if (const int signal = notedEnding) endBy(signal);
-  if (atWholeText && stopWatched_ && stopWatch_->pending()) {
-    takePendingStop();
-    reenterOwed_ = true;
+  if (atWholeText && stopMayBePending_) {
+    stopMayBePending_ = false;
+    if (stopWatch_->pending()) {
+      takePendingStop();
+      reenterOwed_ = true;
+    }
   }
   // SIGTTIN and SIGTTOU come only to a job in the background, where nothing is written to
   // the terminal; they cannot wait, or the read or write that raised one would raise it

@@ -40,7 +40,8 @@ class Signals {
   // ran out. Signals that arrive meanwhile are acted on: an ending one ends the process as
   // its default action would, a stop puts the terminal back and stops, and a continue
   // brings the program's state back. Only `atWholeText` may a stop or a continue write to
-  // the terminal; otherwise they wait for the next call that is.
+  // the terminal; otherwise they wait for the next call that is (a stop from Ctrl+Z waits
+  // for the next read, before which all output is written out).
   bool waitUntilReady(int fd, Readiness readiness, std::optional<std::chrono::milliseconds> timeout,
                       bool atWholeText = true);
 
@@ -63,6 +64,7 @@ class Signals {
   sigset_t found_{};  // the mask as found
   sigset_t held_{};   // the main line's mask: the found one with the held signals added
   sigset_t letIn_{};  // while waiting and writing: the found one without any handled signal
+  bool stopMayBePending_ = false;  // the watch said so, and sigpending() is to tell
   bool reenterOwed_ = false;
 };
 
