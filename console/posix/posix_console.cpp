@@ -39,7 +39,7 @@ bool coloursRefused() {
 PosixConsole::PosixConsole(const std::string& charset)
     : inputIsTerminal_(isatty(kInput) == 1),
       outputTakesEscapes_(takesEscapes(kOutput)),
-      coloursWanted_(outputTakesEscapes_ && !coloursRefused()),
+      coloursAllowed_(outputTakesEscapes_ && !coloursRefused()),
       charset_(charset),
       terminal_(kInput, inputIsTerminal_, kOutput, outputTakesEscapes_),
       signals_(terminal_),
@@ -52,7 +52,7 @@ void PosixConsole::clear() {
 }
 
 void PosixConsole::setColours() {
-  if (coloursWanted_ && terminal_.wantColours()) output_.write(kProgramColours);
+  if (coloursAllowed_ && terminal_.wantColours()) output_.write(kProgramColours);
 }
 
 void PosixConsole::print(std::string_view text) {

@@ -41,7 +41,7 @@ class PosixConsole final : public Console {
 
   const bool inputIsTerminal_;
   const bool outputTakesEscapes_;
-  const bool coloursWanted_;
+  const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
   TerminalCharset charset_;
   std::vector<ShownText> shownTexts_;
   TerminalState terminal_;
