@@ -29,7 +29,8 @@ find_program(MAKENSIS makensis)
 if(MAKENSIS)
   set(STARSIGN_WINDOWS_FILES ${windows_files})
   set(STARSIGN_INSTALLER ${PROJECT_BINARY_DIR}/${package_name}-setup.exe)
-  set(STARSIGN_INSTALLED_KB 1200)  # "Apps & features" shows it; the program is about 1 MB
+  # "Apps & features" shows it: the stripped program, the two texts and the uninstaller.
+  set(STARSIGN_INSTALLED_KB 260)
   configure_file(${PROJECT_SOURCE_DIR}/share/windows/installer.nsi.in
     ${PROJECT_BINARY_DIR}/generated/installer.nsi @ONLY)
   add_custom_command(OUTPUT ${STARSIGN_INSTALLER}
