@@ -1,6 +1,5 @@
 #include "console/command_line.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -41,12 +40,7 @@ bool isHelp(std::string_view argument) {
 }
 
 int printed(std::string_view text) {
-  try {
-    printWithoutConsole(text);
-  } catch (const ConsoleError& error) {
-    std::fprintf(stderr, "starsign: %s\n", error.what());
-    return EXIT_FAILURE;
-  }
+  printWithoutConsole(text);
   return EXIT_SUCCESS;
 }
 

@@ -7,6 +7,7 @@
 namespace starsign {
 
 // The exit status when an option was answered, or nothing when the dialogue is to run.
+// Throws ConsoleError when the answer cannot be written.
 std::optional<int> answerOptions(int argc, char** argv);
 
 }  // namespace starsign

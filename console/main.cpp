@@ -28,13 +28,13 @@ static_assert(kPromptLine.size() == 71);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto status = starsign::answerOptions(argc, argv)) return *status;
-
-  // The Russian locale of the C runtime; the console finds its charset on its own, so
-  // nothing below depends on whether this name exists here.
-  std::setlocale(LC_ALL, "rus");
-
   try {
+    if (const auto status = starsign::answerOptions(argc, argv)) return *status;
+
+    // The Russian locale of the C runtime; the console finds its charset on its own, so
+    // nothing below depends on whether this name exists here.
+    std::setlocale(LC_ALL, "rus");
+
     const auto console = starsign::openConsole();
     console->clear();
     for (;;) {

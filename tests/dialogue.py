@@ -67,6 +67,15 @@ def read_exactly(fd, expected, timeout=TIMEOUT):
         raise AssertionError(f"output {seen!r}\n  is not {expected!r}")
 
 
+def process_state(pid):
+    """The state letter /proc gives process `pid` (R, S, T when stopped, Z), or "gone"."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return "gone"
+
+
 def wait_until(condition, between, failure, timeout=TIMEOUT):
     """Calls between() until condition() holds; after `timeout` seconds raises AssertionError
     with the text failure() gives."""

@@ -9,7 +9,7 @@ import signal
 import struct
 import termios
 
-from dialogue import STARSIGN, environment, wait_until
+from dialogue import STARSIGN, environment, process_state, wait_until
 
 
 class PtySession:
@@ -117,8 +117,7 @@ class PtySession:
 
     def state(self):
         """The program's state letter from /proc: R, S, T (stopped) and so on."""
-        with open(f"/proc/{self.pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
+        return process_state(self.pid)
 
     def wait_for_state(self, running):
         self.wait_for(lambda: (self.state() != "T") == running,

@@ -7,7 +7,7 @@ import time
 import termios
 import unittest
 
-from dialogue import STARSIGN, environment
+from dialogue import STARSIGN, environment, process_state
 from tmux_window import PROMPT_ROW, RED_ON_AQUA, TITLE_ROW, Window
 
 
@@ -77,15 +77,8 @@ class BackgroundJobs(unittest.TestCase):
         with open(path) as f:
             return int(f.read())
 
-    def state(self, pid):
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                return f.read().rsplit(")", 1)[1].split()[0]
-        except FileNotFoundError:
-            return "gone"
-
     def stopped(self, pid):
-        self.window.wait_for(lambda: self.state(pid) == "T", "the job to stop")
+        self.window.wait_for(lambda: process_state(pid) == "T", "the job to stop")
 
     def test_started_in_the_background_it_paints_and_clears_nothing(self):
         w = self.window
@@ -121,7 +114,7 @@ class BackgroundJobs(unittest.TestCase):
                 w.press("Enter")
                 # In the background it waits for the key without touching the terminal, or
                 # stops when it tries to read one.
-                w.wait_for(lambda: self.state(pid) in "ST", "the job to go on")
+                w.wait_for(lambda: process_state(pid) in "ST", "the job to go on")
                 time.sleep(0.3)
                 words = w.modes_words()
                 self.assertIn("echo", words)
@@ -139,7 +132,7 @@ class BackgroundJobs(unittest.TestCase):
         self.stopped(pid)
         w.type("kill %1; kill -CONT %1")
         w.press("Enter")
-        w.wait_for(lambda: self.state(pid) in ("Z", "gone"), "the job to end")
+        w.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
         w.type("stty -tostop")
         w.press("Enter")
 

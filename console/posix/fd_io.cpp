@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/posix/terminal_state.h"
 
 namespace starsign {
 namespace {
@@ -15,7 +16,7 @@ constexpr std::size_t kOutputBlock = 64 * 1024;
 // A background job's read on its terminal never waits: the kernel stops the job with
 // SIGTTIN (or fails the read), as a shell's user expects the moment the job wants input.
 bool readFromBackground(int fd) {
-  return isatty(fd) == 1 && tcgetpgrp(fd) != getpgrp();
+  return isatty(fd) == 1 && !inForeground(fd);
 }
 
 // A read that waits as long as it takes, even on a non-blocking descriptor; 0 at the end.

@@ -12,12 +12,6 @@ namespace {
 // own background. What the dialogue printed stays on the screen.
 constexpr std::string_view kDefaultColours = "\x1b[0m\x1b[J";
 
-// Whether this process group owns the terminal on `fd`, as a shell decides whether a job
-// is in the foreground.
-bool inForeground(int fd) {
-  return tcgetpgrp(fd) == getpgrp();
-}
-
 bool writableNow(int fd) {
   fd_set fds;
   FD_ZERO(&fds);
@@ -38,6 +32,10 @@ void writeSequence(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool inForeground(int fd) {
+  return tcgetpgrp(fd) == getpgrp();
+}
 
 TerminalState::TerminalState(int inFd, bool inputIsTerminal, int outFd, bool outputTakesEscapes)
     : inFd_(inFd), outFd_(outFd), outputTakesEscapes_(outputTakesEscapes) {

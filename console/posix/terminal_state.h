@@ -13,6 +13,10 @@
 
 namespace starsign {
 
+// Whether this process group owns the terminal on `fd`, as a shell decides whether a job
+// is in the foreground. False for a descriptor that is not the controlling terminal.
+bool inForeground(int fd);
+
 // Red text (31) on light aqua (106); erasing below the cursor gives the empty part of the
 // window that background too.
 inline constexpr std::string_view kProgramColours = "\x1b[31;106m\x1b[J";
