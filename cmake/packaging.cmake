@@ -4,8 +4,9 @@ include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME starsign)
 set(CPACK_PACKAGE_VENDOR "The starsign authors")
-set(CPACK_PACKAGE_CONTACT
-  "starsign maintainers <maintainers@users.noreply.c-seed-6094d1dc.example>")
+# No real address exists yet: the reserved .invalid domain says so plainly (and lintian takes
+# it), and no home page is named.
+set(CPACK_PACKAGE_CONTACT "The starsign authors <authors@starsign.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tell a star sign from a date typed in Russian")
 # Lines of the long description, kept short as Debian's control files like them.
 set(CPACK_PACKAGE_DESCRIPTION [=[
