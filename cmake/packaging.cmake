@@ -1,5 +1,6 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: `cpack -G DEB` and
 # `cpack -G RPM` in a Linux build folder, `cpack -G ZIP` and `cpack -G NSIS` in a Windows one.
+# The `dist` target makes the source tarball from the git checkout.
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME starsign)
@@ -29,3 +30,14 @@ else()
 endif()
 
 include(CPack)
+# The source tarball is the dist target's: CPack's source package would take the build
+# folders and untracked files with it.
+file(REMOVE ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
+
+set(STARSIGN_SOURCE_TARBALL ${PROJECT_BINARY_DIR}/starsign-${PROJECT_VERSION}.tar.gz)
+add_custom_target(dist
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+    -DPREFIX=starsign-${PROJECT_VERSION} -DOUTPUT=${STARSIGN_SOURCE_TARBALL}
+    -P ${CMAKE_CURRENT_LIST_DIR}/source_tarball.cmake
+  COMMENT "Making the source tarball starsign-${PROJECT_VERSION}.tar.gz"
+  VERBATIM)
