@@ -36,6 +36,7 @@ for pattern in 'packages/*.deb' 'starsign-*.tar.gz'; do
   else
     echo "$(basename "$first") differs between umask 002 and 022:" >&2
     sha256sum "$first" "$second" >&2
+    if [[ $first == *.deb ]]; then ar tv "$first" >&2 && ar tv "$second" >&2; fi
     status=1
   fi
 done
