@@ -23,6 +23,14 @@ set(directory_permissions
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${directory_permissions})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/directory_modes.cmake)
 
+set(STARSIGN_SOURCE_TARBALL ${PROJECT_BINARY_DIR}/starsign-${PROJECT_VERSION}.tar.gz)
+add_custom_target(dist
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+    -DPREFIX=starsign-${PROJECT_VERSION} -DOUTPUT=${STARSIGN_SOURCE_TARBALL}
+    -P ${CMAKE_CURRENT_LIST_DIR}/source_tarball.cmake
+  COMMENT "Making the source tarball starsign-${PROJECT_VERSION}.tar.gz"
+  VERBATIM)
+
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)
 else()
@@ -34,10 +42,3 @@ include(CPack)
 # folders and untracked files with it.
 file(REMOVE ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
 
-set(STARSIGN_SOURCE_TARBALL ${PROJECT_BINARY_DIR}/starsign-${PROJECT_VERSION}.tar.gz)
-add_custom_target(dist
-  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-    -DPREFIX=starsign-${PROJECT_VERSION} -DOUTPUT=${STARSIGN_SOURCE_TARBALL}
-    -P ${CMAKE_CURRENT_LIST_DIR}/source_tarball.cmake
-  COMMENT "Making the source tarball starsign-${PROJECT_VERSION}.tar.gz"
-  VERBATIM)

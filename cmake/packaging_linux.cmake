@@ -48,10 +48,39 @@ install(FILES ${generated}/copyright ${generated}/changelog.gz DESTINATION ${doc
 
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
+# A package is labelled with the machine its program runs on. CPack asks dpkg, which knows
+# only the build machine: right for a native build, so a cross build names its target.
+if(CMAKE_CROSSCOMPILING AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  set(processor ${CMAKE_SYSTEM_PROCESSOR})
+  if(processor MATCHES "^(x86_64|amd64|AMD64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE x86_64)
+  elseif(processor MATCHES "^(aarch64|arm64|ARM64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE aarch64)
+  elseif(processor MATCHES "^i[3-6]86$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE i686)
+  elseif(processor MATCHES "^(arm|armv7.*|armhf)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE armv7hl)
+  elseif(processor MATCHES "^(ppc64le|powerpc64le)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ppc64el)
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE ppc64le)
+  elseif(processor MATCHES "^(s390x|riscv64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${processor})
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE ${processor})
+  else()
+    message(FATAL_ERROR "No Debian architecture known for the processor '${processor}': "
+      "set CPACK_DEBIAN_PACKAGE_ARCHITECTURE and CPACK_RPM_PACKAGE_ARCHITECTURE")
+  endif()
+endif()
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_prerequisites.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_member_modes.cmake)
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
@@ -70,3 +99,13 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/doc)
 set(CPACK_RPM_SPEC_MORE_DEFINE
   "%define _build_id_links none\n%define packager ${CPACK_PACKAGE_CONTACT}")
+
+# `cmake --build build --target release`: every download of the version, with SHA256SUMS.
+add_custom_target(release
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBUILD_DIR=${PROJECT_BINARY_DIR}
+    -DOUTPUT_DIR=${PROJECT_BINARY_DIR}/release-${PROJECT_VERSION} -DVERSION=${PROJECT_VERSION}
+    -DCPACK=${CMAKE_CPACK_COMMAND} -DTARBALL=${STARSIGN_SOURCE_TARBALL}
+    -P ${CMAKE_CURRENT_LIST_DIR}/release.cmake
+  COMMENT "Making every download of starsign ${PROJECT_VERSION}"
+  VERBATIM)
+add_dependencies(release dist starsign documents)
