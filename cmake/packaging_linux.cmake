@@ -91,12 +91,16 @@ set(CPACK_RPM_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_RPM_USER_FILELIST
   "%doc /usr/share/doc/starsign/changelog.gz" "%license /usr/share/doc/starsign/copyright"
   "%lang(ru) /usr/share/man/ru/man1/starsign.1.gz")
+# The Russian message catalog, where the sources have one, is marked as Russian too.
+if(EXISTS ${PROJECT_SOURCE_DIR}/po/ru.po)
+  list(APPEND CPACK_RPM_USER_FILELIST "%lang(ru) /usr/share/locale/ru/LC_MESSAGES/starsign.mo")
+endif()
 # Folders every system has belong to the system's own packages, not to this one; so do the
 # build-ID links, which are the debuginfo packages' business. CPack has no setting for the
 # packager: rpmbuild takes it from this macro.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/man /usr/share/man/man1 /usr/share/man/ru /usr/share/man/ru/man1
-  /usr/share/doc)
+  /usr/share/doc /usr/share/locale /usr/share/locale/ru /usr/share/locale/ru/LC_MESSAGES)
 set(CPACK_RPM_SPEC_MORE_DEFINE
   "%define _build_id_links none\n%define packager ${CPACK_PACKAGE_CONTACT}")
 

@@ -40,6 +40,10 @@ done
 [[ $(field Description) == "tell a star sign from a date typed in Russian"$'\n'* ]] ||
   fail "Description does not start with the summary and a long description"
 
+# With a Russian message catalog in the sources, the packages carry it too.
+catalog=/usr/share/locale/ru/LC_MESSAGES/starsign.mo
+[[ -e $source/po/ru.po ]] || catalog=''
+
 listing=$(dpkg-deb --contents "$deb")
 files=$(awk '$NF !~ /\/$/ {print $NF}' <<<"$listing" | sort)
 expected='./usr/bin/starsign
@@ -47,6 +51,7 @@ expected='./usr/bin/starsign
 ./usr/share/doc/starsign/copyright
 ./usr/share/man/man1/starsign.1.gz
 ./usr/share/man/ru/man1/starsign.1.gz'
+[[ -z $catalog ]] || expected=$(printf '%s\n' "$expected" ".$catalog" | sort)
 [[ $files == "$expected" ]] || fail $'files are\n'"$files"
 modes=$(awk '{print $1, $NF}' <<<"$listing" | grep -v -E '^(drwxr-xr-x .*/|-rw-r--r-- |-rwxr-xr-x ./usr/bin/starsign$)' || true)
 [[ -z $modes ]] || fail $'unexpected modes under umask 077:\n'"$modes"
@@ -93,7 +98,8 @@ rpm_changelog=$(rpm -qp --changelog "$rpm" 2>/dev/null)
 [[ $(head -1 <<<"$rpm_changelog") == "* "*" $contact - $version-1" ]] ||
   fail "rpm changelog starts '$(head -1 <<<"$rpm_changelog")'"
 rpm_langs=$(rpm -qp --queryformat '[%{FILELANGS} %{FILENAMES}\n]' "$rpm" 2>/dev/null | grep -v '^ ')
-[[ $rpm_langs == 'ru /usr/share/man/ru/man1/starsign.1.gz' ]] ||
+expected_langs=$(printf 'ru %s\n' $catalog /usr/share/man/ru/man1/starsign.1.gz | sort)
+[[ $rpm_langs == "$expected_langs" ]] ||
   fail $'files marked with a language:\n'"$rpm_langs"
 echo "== rpmlint"
 rpmlint -r "$source/cmake/rpmlintrc" "$rpm" || fail "rpmlint reports more than cmake/rpmlintrc filters"
@@ -104,6 +110,7 @@ expected_rpm='/usr/bin/starsign
 /usr/share/doc/starsign/copyright
 /usr/share/man/man1/starsign.1.gz
 /usr/share/man/ru/man1/starsign.1.gz'
+[[ -z $catalog ]] || expected_rpm=$(printf '%s\n' "$expected_rpm" "$catalog" | sort)
 [[ $rpm_files == "$expected_rpm" ]] || fail $'rpm files are\n'"$rpm_files"
 
 echo "packages $(basename "$deb") and $(basename "$rpm"): fields, files, lintian, hardening and a run are as expected"
