@@ -9,8 +9,18 @@ file(MAKE_DIRECTORY ${OUTPUT_DIR})
 set(work ${BUILD_DIR}/release-work)
 file(REMOVE_RECURSE ${work})
 set(skipped "")
+# Every time stamp in the packages is the last commit's, as in the tarball, unless the
+# caller chose one: the same commit then gives the same downloads.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND git -C ${SOURCE_DIR} log -1 --format=%ct
+    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE git_status
+    ERROR_QUIET)
+  if(git_status EQUAL 0)
+    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+  endif()
+endif()
 
-function(run)  # run(WORKING_DIRECTORY dir COMMAND ...): a step that must succeed, its log kept
+function(run)  # run(WORKING_DIRECTORY dir COMMAND ...): a step that must succeed, its output shown if not
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "WORKING_DIRECTORY" "COMMAND")
   execute_process(COMMAND ${arg_COMMAND} WORKING_DIRECTORY ${arg_WORKING_DIRECTORY}
     OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE status)
