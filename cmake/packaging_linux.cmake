@@ -48,34 +48,7 @@ install(FILES ${generated}/copyright ${generated}/changelog.gz DESTINATION ${doc
 
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
-# A package is labelled with the machine its program runs on. CPack asks dpkg, which knows
-# only the build machine: right for a native build, so a cross build names its target.
-if(CMAKE_CROSSCOMPILING AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-  set(processor ${CMAKE_SYSTEM_PROCESSOR})
-  if(processor MATCHES "^(x86_64|amd64|AMD64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-    set(CPACK_RPM_PACKAGE_ARCHITECTURE x86_64)
-  elseif(processor MATCHES "^(aarch64|arm64|ARM64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
-    set(CPACK_RPM_PACKAGE_ARCHITECTURE aarch64)
-  elseif(processor MATCHES "^i[3-6]86$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
-    set(CPACK_RPM_PACKAGE_ARCHITECTURE i686)
-  elseif(processor MATCHES "^(arm|armv7.*|armhf)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
-    set(CPACK_RPM_PACKAGE_ARCHITECTURE armv7hl)
-  elseif(processor MATCHES "^(ppc64le|powerpc64le)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ppc64el)
-    set(CPACK_RPM_PACKAGE_ARCHITECTURE ppc64le)
-  elseif(processor MATCHES "^(s390x|riscv64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${processor})
-    set(CPACK_RPM_PACKAGE_ARCHITECTURE ${processor})
-  else()
-    message(FATAL_ERROR "No Debian architecture known for the processor '${processor}': "
-      "set CPACK_DEBIAN_PACKAGE_ARCHITECTURE and CPACK_RPM_PACKAGE_ARCHITECTURE")
-  endif()
-endif()
-
+include(${CMAKE_CURRENT_LIST_DIR}/package_architecture.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
