@@ -53,5 +53,5 @@ set(CPACK_RPM_USER_FILELIST
 # build-ID links, which are the debuginfo packages' business.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/man /usr/share/man/man1 /usr/share/man/ru /usr/share/man/ru/man1
-  /usr/share/doc)
+  /usr/share/doc /usr/share/locale /usr/share/locale/ru /usr/share/locale/ru/LC_MESSAGES)
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none")

@@ -40,6 +40,7 @@ files=$(awk '$NF !~ /\/$/ {print $NF}' <<<"$listing" | sort)
 expected='./usr/bin/starsign
 ./usr/share/doc/starsign/changelog.gz
 ./usr/share/doc/starsign/copyright
+./usr/share/locale/ru/LC_MESSAGES/starsign.mo
 ./usr/share/man/man1/starsign.1.gz
 ./usr/share/man/ru/man1/starsign.1.gz'
 [[ $files == "$expected" ]] || fail $'files are\n'"$files"
@@ -53,6 +54,9 @@ grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
   "$work/root/usr/share/doc/starsign/copyright" || fail "copyright is not DEP-5"
 answer=$(printf '21\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82\n' | LC_ALL=C.UTF-8 "$work/root/usr/bin/starsign")
 [[ $answer == *$'\n'Oven* ]] || fail "the packaged program did not answer 21 March"
+# It finds its Russian messages where the package puts them, whatever prefix it was built for.
+usage=$(LANGUAGE=ru LC_ALL=C.UTF-8 STARSIGN_LOCALEDIR= "$work/root/usr/bin/starsign" --help | head -1)
+[[ $usage == Использование:* ]] || fail "the packaged program's --help is not Russian: $usage"
 
 echo "== lintian"
 lintian --fail-on error,warning --display-info --pedantic "$deb" 2>&1 | grep -v '^running with root' || true
@@ -81,6 +85,7 @@ expected_rpm='/usr/bin/starsign
 /usr/share/doc/starsign
 /usr/share/doc/starsign/changelog.gz
 /usr/share/doc/starsign/copyright
+/usr/share/locale/ru/LC_MESSAGES/starsign.mo
 /usr/share/man/man1/starsign.1.gz
 /usr/share/man/ru/man1/starsign.1.gz'
 [[ $rpm_files == "$expected_rpm" ]] || fail $'rpm files are\n'"$rpm_files"
