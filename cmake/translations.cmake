@@ -1,7 +1,7 @@
 # The message catalogs: po/LANGUAGE.po, compiled by msgfmt into the build folder's
 # locale/LANGUAGE/LC_MESSAGES/starsign.mo, where the tests find them through
 # STARSIGN_LOCALEDIR. A Linux build installs them under share/locale; a Windows build, which
-# has no gettext, carries them inside the program (STARSIGN_EMBEDDED_CATALOGS is its source).
+# has no gettext, carries them inside the program (see console/CMakeLists.txt).
 # The `translations` target brings po/starsign.pot and the catalogs up to date with the
 # sources (po/README).
 find_package(Gettext REQUIRED)
@@ -28,16 +28,7 @@ foreach(language ${STARSIGN_LANGUAGES})
   endif()
 endforeach()
 add_custom_target(catalogs ALL DEPENDS ${catalogs})
-
-if(WIN32)
-  set(STARSIGN_EMBEDDED_CATALOGS ${PROJECT_BINARY_DIR}/generated/console/embedded_catalogs.cpp)
-  add_custom_command(OUTPUT ${STARSIGN_EMBEDDED_CATALOGS}
-    COMMAND ${CMAKE_COMMAND} "-DLANGUAGES=${STARSIGN_LANGUAGES}" -DLOCALE_DIR=${STARSIGN_LOCALE_DIR}
-      -DOUTPUT=${STARSIGN_EMBEDDED_CATALOGS} -P ${CMAKE_CURRENT_LIST_DIR}/embed_catalogs.cmake
-    DEPENDS ${catalogs} ${CMAKE_CURRENT_LIST_DIR}/embed_catalogs.cmake
-    COMMENT "Embedding the message catalogs in the program"
-    VERBATIM)
-endif()
+set(STARSIGN_CATALOGS ${catalogs})
 
 # The English texts as xgettext finds them: the arguments of the functions that take them.
 file(GLOB_RECURSE message_sources RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS

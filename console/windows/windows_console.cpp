@@ -67,7 +67,7 @@ std::string fromWide(std::wstring_view wide, UINT codePage) {
   LocalFree(text);
   // "There is not enough space on the disk.\r\n", written as the POSIX reasons are.
   while (!reason.empty() && std::strchr(" .\r\n", reason.back()) != nullptr) reason.pop_back();
-  throw ConsoleError(std::string(what) + ": " + reason);
+  throw ConsoleError(what, reason);
 }
 
 // Standard output in blocks, written with WriteFile so that a failure's reason is the one
