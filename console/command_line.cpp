@@ -92,8 +92,9 @@ std::optional<int> answerLongOption(std::string_view argument) {
   const std::string_view written = argument.substr(2);
   const std::size_t equals = written.find('=');
   const LongOption option = longOption(written.substr(0, equals));
-  if (option == LongOption::kUnknown)
+  if (option == LongOption::kUnknown) {
     return refused(translated("unrecognized option '%s'"), argument);
+  }
   const std::string_view name = option == LongOption::kHelp ? "--help" : "--version";
   if (equals != std::string_view::npos) {
     return refused(translated("option '%s' doesn't allow an argument"), name);

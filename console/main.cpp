@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
 
     if (const auto status = starsign::answerOptions(argc, argv)) return *status;
 
-    // The Russian locale of the C runtime; the console finds its charset on its own, so
-    // nothing below depends on whether this name exists here.
+    // The Russian locale of the C runtime. Where the name does not exist (glibc knows no
+    // "rus") the locale stays as the messages took it from the environment; the console
+    // finds its charset on its own, so nothing below depends on it.
     std::setlocale(LC_ALL, "rus");
 
     const auto console = starsign::openConsole();
