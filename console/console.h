@@ -13,19 +13,32 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace starsign {
 
 // Input or output that failed for good: the dialogue cannot go on.
 class ConsoleError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `failed` is English, a literal that lives for the whole run, translated where the error
+  // is reported; `reason` is the system's own, already in the user's language.
+  ConsoleError(const char* failed, std::string reason)
+      : std::runtime_error(std::string(failed) + ": " + reason),
+        failed_(failed),
+        reason_(std::move(reason)) {}
+
+  const char* failed() const { return failed_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  const char* failed_;
+  std::string reason_;
 };
 
 // Ends the dialogue with what failed and the reason errno gives, as in
 // "cannot write output: No space left on device".
 [[noreturn]] inline void failWithErrno(const char* what) {
-  throw ConsoleError(std::string(what) + ": " + std::strerror(errno));
+  throw ConsoleError(what, std::strerror(errno));
 }
 
 class Console {
@@ -51,8 +64,9 @@ class Console {
 
 std::unique_ptr<Console> openConsole();
 
-// Writes `text` (CP1251) to standard output as the user's terminal or console shows it,
-// without opening the console: nothing is cleared, coloured or switched.
+// Writes `text`, a message as translated() gives it, to standard output as the user's
+// terminal or console shows it, without opening the console: nothing is cleared, coloured or
+// switched.
 void printWithoutConsole(std::string_view text);
 
 }  // namespace starsign

@@ -4,12 +4,13 @@
 // prompt, reads one token, prints its sign's text when it is a date key, and waits for a key.
 
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "console/command_line.h"
 #include "console/console.h"
+#include "console/messages.h"
 #include "signs/cp1251.h"
 #include "signs/sign_table.h"
 
@@ -28,11 +29,17 @@ static_assert(kPromptLine.size() == 71);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // English until the catalog is chosen: looked up at start, so that it needs no memory.
+  const char* memoryExhausted = "memory exhausted";
   try {
+    starsign::chooseMessageLanguage();
+    memoryExhausted = starsign::translated("memory exhausted");
+
     if (const auto status = starsign::answerOptions(argc, argv)) return *status;
 
-    // The Russian locale of the C runtime; the console finds its charset on its own, so
-    // nothing below depends on whether this name exists here.
+    // The Russian locale of the C runtime. Where the name does not exist (glibc knows no
+    // "rus") the locale stays as the messages took it from the environment; the console
+    // finds its charset on its own, so nothing below depends on it.
     std::setlocale(LC_ALL, "rus");
 
     const auto console = starsign::openConsole();
@@ -48,7 +55,11 @@ int main(int argc, char** argv) {
     }
     console->close();
   } catch (const starsign::ConsoleError& error) {
-    std::fprintf(stderr, "starsign: %s\n", error.what());
+    starsign::printToStandardError(
+        {"starsign: ", starsign::translated(error.failed()), ": ", error.reason(), "\n"});
+    return EXIT_FAILURE;
+  } catch (const std::bad_alloc&) {
+    starsign::printToStandardError({"starsign: ", memoryExhausted, "\n"});
     return EXIT_FAILURE;
   }
   return EXIT_SUCCESS;

@@ -49,6 +49,7 @@ files=$(awk '$NF !~ /\/$/ {print $NF}' <<<"$listing" | sort)
 expected='./usr/bin/starsign
 ./usr/share/doc/starsign/changelog.gz
 ./usr/share/doc/starsign/copyright
+./usr/share/locale/ru/LC_MESSAGES/starsign.mo
 ./usr/share/man/man1/starsign.1.gz
 ./usr/share/man/ru/man1/starsign.1.gz'
 [[ -z $catalog ]] || expected=$(printf '%s\n' "$expected" ".$catalog" | sort)
@@ -67,6 +68,9 @@ grep -qxF "Upstream-Contact: $contact" "$work/root/usr/share/doc/starsign/copyri
   fail "--help names an address for bug reports, but none exists"
 answer=$(printf '21\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82\n' | LC_ALL=C.UTF-8 "$work/root/usr/bin/starsign")
 [[ $answer == *$'\n'Oven* ]] || fail "the packaged program did not answer 21 March"
+# It finds its Russian messages where the package puts them, whatever prefix it was built for.
+usage=$(LANGUAGE=ru LC_ALL=C.UTF-8 STARSIGN_LOCALEDIR= "$work/root/usr/bin/starsign" --help | head -1)
+[[ $usage == Использование:* ]] || fail "the packaged program's --help is not Russian: $usage"
 
 echo "== lintian"
 lintian --fail-on error,warning --display-info --pedantic "$deb" 2>&1 | grep -v '^running with root' || true
@@ -108,6 +112,7 @@ expected_rpm='/usr/bin/starsign
 /usr/share/doc/starsign
 /usr/share/doc/starsign/changelog.gz
 /usr/share/doc/starsign/copyright
+/usr/share/locale/ru/LC_MESSAGES/starsign.mo
 /usr/share/man/man1/starsign.1.gz
 /usr/share/man/ru/man1/starsign.1.gz'
 [[ -z $catalog ]] || expected_rpm=$(printf '%s\n' "$expected_rpm" "$catalog" | sort)

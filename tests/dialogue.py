@@ -28,8 +28,9 @@ def data(name):
 
 
 def environment(locale="C.UTF-8", **extra):
-    """The caller's environment with only `locale` naming the charset."""
-    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
+    """The caller's environment with only `locale` naming the charset and the language."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("LC_") and k not in ("LANG", "LANGUAGE")}
     env["LC_ALL"] = locale
     env.update(extra)
     return env

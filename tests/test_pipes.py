@@ -76,15 +76,22 @@ class Options(unittest.TestCase):
         return subprocess.run([STARSIGN, *arguments], input=b"", capture_output=True,
                               env=environment(locale), timeout=TIMEOUT, **kwargs)
 
-    def test_help_and_version_answer_in_the_users_charset_and_exit(self):
-        for locale, codec in [("C.UTF-8", "utf-8"), ("ru_RU.KOI8-R", "koi8_r")]:
+    def test_help_and_version_answer_in_the_users_language_and_charset_and_exit(self):
+        cases = [
+            ("C.UTF-8", "utf-8", "Usage: starsign [OPTION]...\n",
+             "      --version  display the version and the licence, and exit\n",
+             "Full documentation: man starsign\n"),
+            ("ru_RU.KOI8-R", "koi8_r", "Использование: starsign [КЛЮЧ]...\n",
+             "      --version  показать версию и лицензию и выйти\n", "Подробнее: man starsign\n"),
+        ]
+        for locale, codec, usage, version_line, last_line in cases:
             with self.subTest(locale=locale):
                 run = self.run_with("--help", locale=locale)
                 self.assertEqual(run.returncode, 0)
                 text = run.stdout.decode(codec)
-                self.assertTrue(text.startswith("Использование: starsign [--help | --version]\n"))
-                self.assertIn("--version  показать версию и выйти\n", text)
-                self.assertTrue(text.endswith("Подробнее: man starsign\n"), text)
+                self.assertTrue(text.startswith(usage), text)
+                self.assertIn(version_line, text)
+                self.assertTrue(text.endswith(last_line), text)
                 self.assertNotIn(CYCLE, text)
 
                 run = self.run_with("--version", locale=locale)
@@ -94,11 +101,15 @@ class Options(unittest.TestCase):
                 self.assertEqual(lines[1], "Copyright (C) 2026 The starsign authors")
                 self.assertIn("MIT", lines[2])
 
-    def test_the_first_option_wins_and_other_arguments_are_ignored(self):
+    def test_options_are_taken_in_order_until_a_double_dash(self):
         self.assertTrue(self.run_with("x", "--version", "--help").stdout.startswith(b"starsign "))
-        run = subprocess.run([STARSIGN, "21март", "-h", "--"], input="21март\n".encode(),
-                             capture_output=True, env=environment(), timeout=TIMEOUT)
-        self.assertEqual(run.stdout, (CYCLE + "Oven" + CYCLE).encode())
+        self.assertTrue(self.run_with("21март", "-h", "--").stdout.startswith(b"Usage: "))
+        for arguments in [["--", "--help"], ["-", "21март"], ["x", "--", "-x"]]:
+            with self.subTest(arguments=arguments):
+                run = subprocess.run([STARSIGN, *arguments], input="21март\n".encode(),
+                                     capture_output=True, env=environment(), timeout=TIMEOUT)
+                self.assertEqual(run.stdout, (CYCLE + "Oven" + CYCLE).encode())
+                self.assertEqual(run.returncode, 0)
 
     def test_an_answer_that_cannot_be_written_fails(self):
         with open("/dev/full", "wb") as full:

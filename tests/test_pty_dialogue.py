@@ -74,13 +74,14 @@ class DumbTerminal(unittest.TestCase):
 
 
 class Options(unittest.TestCase):
-    def test_help_and_version_leave_the_terminal_alone(self):
-        for option in ["--help", "--version"]:
+    def test_options_and_refused_options_leave_the_terminal_alone(self):
+        for option, status in [("--help", 0), ("-h", 0), ("--version", 0), ("-x", 2),
+                               ("--colour", 2)]:
             with self.subTest(option):
                 s = PtySession(args=[option])
                 self.addCleanup(s.close)
                 modes = s.local_modes()
-                self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), 0)
+                self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), status)
                 self.assertNotIn(b"\x1b", s.output, "no clearing, no colours")
                 self.assertNotIn(CYCLE.replace("\n", "\r\n").encode(), s.output)
                 self.assertEqual(s.local_modes(), modes)

@@ -34,9 +34,10 @@ def tearDownModule():
     shutil.rmtree(prefix, ignore_errors=True)
 
 
-def wine_environment(**extra):
-    # Wine passes Cyrillic to and from a terminal only in a UTF-8 locale.
-    return environment("C.UTF-8", WINEPREFIX=prefix, WINEDEBUG="-all", **extra)
+def wine_environment(locale="C.UTF-8", **extra):
+    # Wine passes Cyrillic to and from a terminal only in a UTF-8 locale. The locale also
+    # gives Windows' display language: Russian under ru_RU.UTF-8, English under C.UTF-8.
+    return environment(locale, WINEPREFIX=prefix, WINEDEBUG="-all", **extra)
 
 
 @contextlib.contextmanager
@@ -70,25 +71,49 @@ class Piped(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         self.folder = folder.name
 
-    def start(self, stdout=subprocess.PIPE):
+    def start(self, stdout=subprocess.PIPE, locale="C.UTF-8"):
         return subprocess.Popen([WINE, STARSIGN], stdin=subprocess.PIPE, stdout=stdout,
-                                stderr=subprocess.PIPE, cwd=self.folder, env=wine_environment())
+                                stderr=subprocess.PIPE, cwd=self.folder,
+                                env=wine_environment(locale))
 
-    def test_help_and_version_are_cp1251_text_when_redirected(self):
-        for arguments in [["--help"], ["/?"], ["x", "--help"]]:
-            with self.subTest(arguments=arguments):
-                run = subprocess.run([WINE, STARSIGN, *arguments], capture_output=True,
-                                     cwd=self.folder, env=wine_environment(),
-                                     timeout=WINE_TIMEOUT)
-                self.assertEqual(run.returncode, 0)
-                self.assertTrue(run.stdout.startswith(
-                    windows_text("Использование: starsign [--help | --version]\n")))
-                self.assertTrue(run.stdout.endswith(windows_text("man starsign\n")))
-        run = subprocess.run([WINE, STARSIGN, "--version"], capture_output=True, cwd=self.folder,
-                             env=wine_environment(), timeout=WINE_TIMEOUT)
+    def run_with(self, *arguments, locale="C.UTF-8"):
+        return subprocess.run([WINE, STARSIGN, *arguments], capture_output=True,
+                              cwd=self.folder, env=wine_environment(locale),
+                              timeout=WINE_TIMEOUT)
+
+    def test_help_and_version_are_cp1251_text_in_the_display_language_when_redirected(self):
+        cases = [
+            ("C.UTF-8", "Usage: starsign [OPTION]...\n",
+             "      --version   display the version and the licence, and exit\n"),
+            ("ru_RU.UTF-8", "Использование: starsign [КЛЮЧ]...\n",
+             "      --version   показать версию и лицензию и выйти\n"),
+        ]
+        for locale, usage, last_line in cases:
+            for arguments in [["--help"], ["/?"], ["-h"], ["x", "--help"]]:
+                with self.subTest(locale=locale, arguments=arguments):
+                    run = self.run_with(*arguments, locale=locale)
+                    self.assertEqual(run.returncode, 0)
+                    self.assertTrue(run.stdout.startswith(windows_text(usage)), run.stdout)
+                    self.assertTrue(run.stdout.endswith(windows_text(last_line)), run.stdout)
+                    self.assertNotIn(b"man starsign", run.stdout, "Windows has no man")
+        run = self.run_with("--version")
         self.assertEqual(run.returncode, 0)
         self.assertTrue(run.stdout.startswith(
             f"starsign {os.environ['STARSIGN_VERSION']}\r\n".encode()))
+
+    def test_an_argument_that_is_no_option_is_refused_in_the_display_language(self):
+        cases = [
+            ("C.UTF-8", "starsign: invalid option -- 'x'\n"
+             "Try 'starsign --help' for more information.\n"),
+            ("ru_RU.UTF-8", "starsign: неверный ключ — «x»\n"
+             "Подробнее — по команде «starsign --help».\n"),
+        ]
+        for locale, message in cases:
+            with self.subTest(locale=locale):
+                run = self.run_with("-x", locale=locale)
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(run.stderr, windows_text(message))
 
     def test_no_byte_is_special_in_piped_input(self):
         # 0x1A (Ctrl+Z) ends a file only for a console's text mode; in a pipe it is a token
@@ -115,6 +140,15 @@ class Piped(unittest.TestCase):
         _, stderr = run.communicate(dates, timeout=WINE_TIMEOUT)
         self.assertEqual(run.returncode, 1)
         self.assertRegex(stderr.decode(), r"^starsign: cannot write output: .*[Pp]ipe.*\r\n$")
+        # In Russian, Windows' reason too.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        run = self.start(stdout=write_end, locale="ru_RU.UTF-8")
+        os.close(write_end)
+        _, stderr = run.communicate(dates, timeout=WINE_TIMEOUT)
+        self.assertEqual(run.returncode, 1)
+        self.assertRegex(stderr.decode("cp1251"),
+                         r"^starsign: не удаётся записать вывод: [А-Яа-я][^\n]*\r\n$")
 
         with small_disk(self) as disk, open(os.path.join(disk, "out"), "wb") as full:
             run = self.start(stdout=full)
@@ -149,13 +183,14 @@ class Piped(unittest.TestCase):
 
 @unittest.skipUnless(shutil.which("tmux"), "needs tmux")
 class ConsoleWindow(unittest.TestCase):
-    def open_window(self, redirect=""):
+    def open_window(self, redirect="", locale="C.UTF-8"):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         self.folder = os.path.join(folder.name, "work")  # the program's, tmux's socket apart
         os.mkdir(self.folder)
         window = Window(folder.name, f"{WINE} {STARSIGN} {redirect}",
-                        wine_environment(TERM="xterm"), timeout=WINE_TIMEOUT, cwd=self.folder)
+                        wine_environment(locale, TERM="xterm"), timeout=WINE_TIMEOUT,
+                        cwd=self.folder)
         self.addCleanup(window.close)
         return window
 
@@ -203,8 +238,8 @@ class ConsoleWindow(unittest.TestCase):
                 window.close()
 
     def test_help_on_the_console_is_cyrillic_and_touches_nothing(self):
-        w = self.open_window("--help; sleep 60")
-        w.wait_for_row(0, "Использование: starsign [--help | --version]")
+        w = self.open_window("--help; sleep 60", locale="ru_RU.UTF-8")
+        w.wait_for_row(0, "Использование: starsign [КЛЮЧ]...")
         self.assertNotIn("106m", "".join(w.rows(colours=True)), "no colours")
         self.assertFalse(any(row.startswith(TITLE_ROW.strip()) for row in w.rows()))
 

@@ -98,8 +98,7 @@ std::unique_ptr<Console> openConsole() {
 }
 
 void printWithoutConsole(std::string_view text) {
-  const std::string shown = TerminalCharset(TerminalCharset::nameFromLocale()).encode(text);
-  std::string_view left = shown;
+  std::string_view left = text;
   while (!left.empty()) {
     const ssize_t written = write(kOutput, left.data(), left.size());
     if (written > 0) {

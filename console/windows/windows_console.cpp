@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/token_reader.h"
@@ -35,19 +36,38 @@ bool isConsole(DWORD standardHandle) {
   return GetConsoleMode(GetStdHandle(standardHandle), &mode) != 0;
 }
 
-// Ends the dialogue with what failed and the reason Windows gives: the C runtime's errno
-// names the wrong one for some (a full disk reads as "Permission denied").
+std::wstring wideFromUtf8(std::string_view text) {
+  const int length = static_cast<int>(text.size());
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), length)));
+  return wide;
+}
+
+std::string fromWide(std::wstring_view wide, UINT codePage) {
+  const int length = static_cast<int>(wide.size());
+  const int size =
+      WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+// Ends the dialogue with what failed and the reason Windows gives, in UTF-8 as the messages
+// are: the C runtime's errno names the wrong one for some (a full disk reads as "Permission
+// denied").
 [[noreturn]] void failWithLastError(const char* what) {
   const DWORD error = GetLastError();
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason = length != 0 ? std::string(text, length) : "error " + std::to_string(error);
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason =
+      length != 0 ? fromWide({text, length}, CP_UTF8) : "error " + std::to_string(error);
   LocalFree(text);
   // "There is not enough space on the disk.\r\n", written as the POSIX reasons are.
   while (!reason.empty() && std::strchr(" .\r\n", reason.back()) != nullptr) reason.pop_back();
-  throw ConsoleError(std::string(what) + ": " + reason);
+  throw ConsoleError(what, reason);
 }
 
 // Standard output in blocks, written with WriteFile so that a failure's reason is the one
@@ -154,16 +174,15 @@ std::unique_ptr<Console> openConsole() {
 }
 
 void printWithoutConsole(std::string_view text) {
+  const std::wstring wide = wideFromUtf8(text);
   if (!isConsole(STD_OUTPUT_HANDLE)) {
+    // In CP1251, as the dialogue goes to a file or a pipe.
     StandardOutput output;
-    output.write(text);
+    output.write(fromWide(wide, kCyrillicCodePage));
     return output.flush();
   }
   // Wide characters show as Cyrillic whatever the console's code page, which stays as the
   // user has it.
-  const int length = static_cast<int>(text.size());
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(kCyrillicCodePage, 0, text.data(), length, wide.data(), length);
   std::wstring_view left = wide;
   while (!left.empty()) {
     DWORD written = 0;
