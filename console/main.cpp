@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "console/command_line.h"
@@ -28,6 +29,9 @@ static_assert(kPromptLine.size() == 71);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Outlives the catch below, so that an error is told while the console is still as the
+  // program set it: on Windows, in the code page of the message.
+  std::unique_ptr<starsign::Console> console;
   try {
     if (const auto status = starsign::answerOptions(argc, argv)) return *status;
 
@@ -35,7 +39,7 @@ int main(int argc, char** argv) {
     // nothing below depends on whether this name exists here.
     std::setlocale(LC_ALL, "rus");
 
-    const auto console = starsign::openConsole();
+    console = starsign::openConsole();
     console->clear();
     for (;;) {
       console->setColours();
