@@ -2,9 +2,9 @@
 # The Windows downloads, checked under Wine: the ZIP holds the program, README.txt and
 # LICENSE.txt at its top and nothing else; the program, the installer and the uninstaller
 # carry starsign's icon; the installer's pages are in English and Russian; it installs
-# silently for the current user, the installed program answers a date, its shortcut and
-# "Apps & features" entry exist, with the icon and the size measured on the installed folder;
-# the silent uninstall leaves nothing of it.
+# silently for the current user, the installed program answers a date, its shortcut (with an
+# icon) and "Apps & features" entry (with the icon and the size measured on the installed
+# folder) exist; the silent uninstall leaves nothing of it.
 # Usage: check_windows_packages.sh WINDOWS_BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -100,6 +100,11 @@ for file in starsign.exe README.txt LICENSE.txt uninstall.exe; do
   [[ -f $installed/$file ]] || fail "no $file in $installed"
 done
 [[ -f $shortcut ]] || fail "no Start Menu shortcut"
+python3 - "$shortcut" <<'CHECK' || fail "the shortcut names no icon"
+import struct, sys
+link = open(sys.argv[1], "rb").read()
+assert struct.unpack_from("<I", link, 0x14)[0] & 0x40, "no HasIconLocation in LinkFlags"
+CHECK
 wine reg query "$key" /v DisplayVersion | tr -d '\r' | grep -q "REG_SZ *$version$" ||
   fail "no Apps & features entry of version $version"
 [[ $(icon_images "$installed/uninstall.exe") == "$program_icon" ]] ||
