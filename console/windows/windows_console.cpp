@@ -133,7 +133,7 @@ class WindowsConsole final : public Console {
 
   void waitForKey() override {
     if (!inputIsConsole_) return;
-    flush();
+    flush();  // the answer is shown first: what was typed before it is no key press
     if (keyTypedAhead(GetStdHandle(STD_INPUT_HANDLE))) return;
     // Not held: Ctrl+C during the wait must give the console back at once.
     std::system(kSilentKeyWait);
