@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <new>
+#include <memory>
 #include <string_view>
 
 #include "console/command_line.h"
@@ -29,6 +30,9 @@ static_assert(kPromptLine.size() == 71);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Outlives the catch below, so that an error is told while the console is still as the
+  // program set it: on Windows, in the code page of the message.
+  std::unique_ptr<starsign::Console> console;
   // English until the catalog is chosen: looked up at start, so that it needs no memory.
   const char* memoryExhausted = "memory exhausted";
   try {
@@ -42,7 +46,7 @@ int main(int argc, char** argv) {
     // finds its charset on its own, so nothing below depends on it.
     std::setlocale(LC_ALL, "rus");
 
-    const auto console = starsign::openConsole();
+    console = starsign::openConsole();
     console->clear();
     for (;;) {
       console->setColours();

@@ -7,6 +7,7 @@ so the runs are short.
 
 import contextlib
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -17,6 +18,7 @@ from dialogue import CYCLE, STARSIGN, data, environment, read_exactly
 from tmux_window import PROMPT_ROW, RED_ON_AQUA, TITLE_ROW, Window
 
 WINE = os.environ.get("WINE", "wine")
+CONSOLE_PROBE = os.environ.get("CONSOLE_PROBE", "")
 WINE_TIMEOUT = 60  # seconds; Wine starts slowly on a busy machine
 PREFIX_TIMEOUT = 300  # seconds; the first wineboot makes a whole Windows tree
 prefix = None
@@ -243,6 +245,20 @@ class ConsoleWindow(unittest.TestCase):
         self.assertNotIn("106m", "".join(w.rows(colours=True)), "no colours")
         self.assertFalse(any(row.startswith(TITLE_ROW.strip()) for row in w.rows()))
 
+    def test_a_line_typed_ahead_is_read_whole_and_skips_the_key_wait(self):
+        # Both lines reach the console's queue before the first answer is shown: the key wait
+        # must not take the "2" of the second, and the wait after it must still wait.
+        w = self.open_window()
+        w.wait_for_row(1, PROMPT_ROW)
+        w.type("21март\r22июнь\r")
+        w.wait_for_row(6, "Вы Рак")
+        rows = w.rows()
+        self.assertEqual(rows[2:6], ["21март", "Oven" + TITLE_ROW, PROMPT_ROW, "22июнь"])
+        time.sleep(1)
+        self.assertEqual(w.rows(), rows, "the key wait after the second answer goes on waiting")
+        w.press("Space")
+        w.wait_for_row(7, PROMPT_ROW)
+
     def test_output_to_a_file_holds_only_the_dialogue(self):
         w = self.open_window("> dialogue.txt")
         path = os.path.join(self.folder, "dialogue.txt")
@@ -258,6 +274,62 @@ class ConsoleWindow(unittest.TestCase):
         w.wait_for(lambda: written() == windows_text(CYCLE + "Oven"), "the answer in the file")
         w.press("Space")
         w.wait_for(lambda: written() == windows_text(CYCLE + "Oven" + CYCLE), "the next cycle")
+
+
+@unittest.skipUnless(shutil.which("tmux"), "needs tmux")
+@unittest.skipUnless(CONSOLE_PROBE, "needs the console probe (CONSOLE_PROBE)")
+class ConsoleLeftAsFound(unittest.TestCase):
+    """The console's code pages and text attribute after the program, on each way out that
+    Wine can drive. The probe sets code pages 850 and 852 and yellow on blue first.
+
+    Not driven here: Ctrl+Z then Enter (Wine's terminal console drops the Ctrl+Z; an empty
+    pipe ends the input instead, the same way out), Ctrl+Break (Wine's GenerateConsoleCtrlEvent
+    fails, and the key sends no control event) and closing the window (the console ends with
+    it: nothing is left to ask)."""
+
+    AS_FOUND = "after: input 850 output 852 attribute 1E exit "
+
+    def run_probe(self, way, *keys):
+        """The screen's text once the program has ended and the probe reported."""
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        w = Window(folder.name, f"{WINE} {CONSOLE_PROBE} {way} {STARSIGN}; sleep 600",
+                   wine_environment(TERM="xterm"), timeout=WINE_TIMEOUT)
+        self.addCleanup(w.close)
+        for row, key in keys:
+            w.wait_for(lambda: row in w.rows(), f"{row!r} on the screen")
+            w.press(key)
+
+        def screen():
+            return "\n".join(row for row in w.rows() if row)
+
+        # The full stop ends the report: the line is whole.
+        w.wait_for(lambda: re.search(r"after: .* exit [0-9A-F]+\.$", screen()),
+                   "the probe's report")
+        return screen().removesuffix(".")
+
+    def test_the_console_is_left_as_found(self):
+        cases = [
+            # way, keys pressed (each once the row before it is on the screen), status
+            ("no-input", [], "0"),
+            ("typed", [(PROMPT_ROW, "C-c")], None),  # Wine's status for Ctrl+C, not Windows'
+            ("typed", [(PROMPT_ROW, "21март"), (PROMPT_ROW, "Enter"), ("Oven", "C-c")], None),
+        ]
+        for way, keys, status in cases:
+            with self.subTest(way=way, keys=keys):
+                screen = self.run_probe(way, *keys)
+                report = screen[screen.index("after: "):]
+                self.assertTrue(report.startswith(self.AS_FOUND), report)
+                if status is not None:
+                    self.assertEqual(report, self.AS_FOUND + status)
+                self.assertNotIn("starsign:", screen)
+
+    def test_an_error_is_told_and_the_console_left_as_found(self):
+        for way, message in [("broken-pipe", "starsign: cannot write output: Pipe closed"),
+                             ("unreadable", "starsign: cannot read input: Bad file descriptor")]:
+            with self.subTest(way=way):
+                screen = self.run_probe(way)
+                self.assertEqual(screen.split("\n")[-2:], [message, self.AS_FOUND + "1"])
 
 
 if __name__ == "__main__":
