@@ -5,8 +5,8 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <new>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "console/command_line.h"
