@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "console/command_line.h"
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
     console->close();
   } catch (const starsign::ConsoleError& error) {
     std::fprintf(stderr, "starsign: %s\n", error.what());
+    return EXIT_FAILURE;
+  } catch (const std::bad_alloc&) {
+    // By now the console is gone and the terminal restored, as for any other failure.
+    std::fputs("starsign: memory exhausted\n", stderr);
     return EXIT_FAILURE;
   }
   return EXIT_SUCCESS;

@@ -11,9 +11,8 @@
 
 #include "console/console.h"
 #include "console/posix/fd_io.h"
-#include "console/posix/signals.h"
+#include "console/posix/terminal.h"
 #include "console/posix/terminal_charset.h"
-#include "console/posix/terminal_state.h"
 #include "console/token_reader.h"
 
 namespace starsign {
@@ -35,17 +34,14 @@ class PosixConsole final : public Console {
   const std::string& shown(std::string_view text);
 
   struct ShownText {
-    std::string_view cp1251;
+    std::string_view inCp1251;
     std::string shown;
   };
 
-  const bool inputIsTerminal_;
-  const bool outputTakesEscapes_;
   const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
   TerminalCharset charset_;
   std::vector<ShownText> shownTexts_;
-  TerminalState terminal_;
-  Signals signals_;
+  Terminal terminal_;
   FdOutput output_;
   FdInput input_;
   TokenReader tokens_;
