@@ -2,7 +2,7 @@
 // wait's, in which typed bytes reach the program at once and are not echoed.
 #pragma once
 
-#include <termios.h>
+#include <memory>
 
 namespace starsign {
 
@@ -10,7 +10,10 @@ enum class InputMode { kUser, kKeyWait };
 
 class InputModes {
  public:
-  explicit InputModes(int fd) : fd_(fd) {}
+  explicit InputModes(int fd);
+  ~InputModes();
+  InputModes(const InputModes&) = delete;
+  InputModes& operator=(const InputModes&) = delete;
 
   // Takes the terminal's modes now as the user's; false when it has none to give (then
   // the key wait's mode is never set).
@@ -23,11 +26,12 @@ class InputModes {
   InputMode current() const { return current_; }
 
  private:
+  struct Modes;  // the user's and the key wait's, in the system's own form
+
   int fd_;
   bool haveUsersModes_ = false;
   InputMode current_ = InputMode::kUser;
-  termios users_{};
-  termios keyWait_{};
+  std::unique_ptr<Modes> modes_;
 };
 
 }  // namespace starsign

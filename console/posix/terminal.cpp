@@ -1,6 +1,7 @@
 #include "console/posix/terminal.h"
 
 #include <sys/select.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
