@@ -40,7 +40,7 @@ void discardPending(int signal) {
 }  // namespace
 
 Terminal::Terminal(int inFd, int outFd, bool outputTakesEscapes)
-    : stopWatch_(handlers_.stops()),
+    : pendingStops_(handlers_.stops()),
       inFd_(inFd),
       outFd_(outFd),
       inputIsTerminal_(isatty(inFd) == 1),
@@ -50,7 +50,7 @@ Terminal::Terminal(int inFd, int outFd, bool outputTakesEscapes)
       modes_(inFd) {
   // Without a watch no wait wakes for a stop: the kernel stops the program, if with the
   // terminal as it is.
-  if (stopWatch_.fd() < 0) handlers_.leaveStopsToTheKernel();
+  if (pendingStops_.fd() < 0) handlers_.leaveStopsToTheKernel();
   foreground_ = askForeground();
   if (foreground_) takeOver();
 }
@@ -58,8 +58,8 @@ Terminal::Terminal(int inFd, int outFd, bool outputTakesEscapes)
 Terminal::~Terminal() {
   try {
     release();
-  } catch (const ConsoleError&) {
-    // The dialogue already ends with a failure; there is nothing more to tell.
+  } catch (...) {
+    // The dialogue already ends with a failure (or memory ran out); nothing more to tell.
   }
 }
 
@@ -172,7 +172,7 @@ bool Terminal::inputQueued() {
 bool Terminal::waitUntilReady(int fd, bool forReading, std::optional<Deadline> deadline,
                               Point point, std::string_view unfinished) {
   // A pending stop wakes the wait only where it may be taken.
-  const int stopFd = point == Point::kBetweenTexts ? stopWatch_.fd() : -1;
+  const int stopFd = point == Point::kBetweenTexts ? pendingStops_.fd() : -1;
   for (;;) {
     actOnSignals(point, unfinished);
     fd_set readable;
@@ -203,7 +203,7 @@ void Terminal::actOnSignals(Point point, std::string_view unfinished) {
   if (point == Point::kInsideText) return;
   if (stopMayBePending_) {
     stopMayBePending_ = false;
-    if (stopWatch_.anyPending()) stopNow();
+    if (pendingStops_.anyPending()) stopNow();
   }
   if (continuesSeen_ != SignalHandlers::continuesNoted()) resume();
 }

@@ -106,7 +106,7 @@ class Terminal final : private WriteWaits {
   bool writableWithin(Deadline deadline);
 
   SignalHandlers handlers_;
-  PendingSignalWatch stopWatch_;
+  PendingSignalWatch pendingStops_;
   const int inFd_;
   const int outFd_;
   const bool inputIsTerminal_;
