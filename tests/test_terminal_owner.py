@@ -260,7 +260,9 @@ class TerminalFailures(unittest.TestCase):
         wrapper = ["strace", "-qq", "-o", log, "-e", f"trace={syscall}"]
         if inject:
             wrapper += ["-e", f"inject={syscall}:error={inject[0]}:when={inject[1]}"]
-        s = session(self, wrapper=wrapper)
+        # LeakSanitizer cannot run under a tracer, and would fail every traced run.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        s = session(self, wrapper=wrapper, ASAN_OPTIONS=asan)
         status = script(s)
         return s, status, log
 
