@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -28,14 +29,23 @@ class ConsoleError : public std::runtime_error {
   throw ConsoleError(std::string(what) + ": " + std::strerror(errno));
 }
 
+// A text the dialogue prints again and again, with a slot of its own among them, below
+// kFixedTextSlots: a console may keep it converted for its terminal in that slot and find it
+// there at once, wherever the text's bytes are stored.
+struct FixedText {
+  std::string_view text;
+  std::size_t slot;
+};
+
+inline constexpr std::size_t kFixedTextSlots = 16;
+
 class Console {
  public:
   virtual ~Console() = default;
 
   virtual void clear() = 0;
   virtual void setColours() = 0;
-  // `text` lives for the whole run, as every text the dialogue prints is a constant.
-  virtual void print(std::string_view text) = 0;
+  virtual void print(const FixedText& text) = 0;
 
   // The next token in CP1251, or nothing at the end of the input. A token that no key can
   // equal (too long to be one, bytes invalid in the console's charset, a character CP1251

@@ -4,6 +4,7 @@
 // prompt, reads one token, prints its sign's text when it is a date key, and waits for a key.
 
 #include <clocale>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -17,14 +18,23 @@
 namespace {
 
 using starsign::cp1251;
+using starsign::FixedText;
 
-constexpr std::string_view kTitleLine =
-    cp1251<u8"                                                      Программа    Знаки Тарвела\n">;
-constexpr std::string_view kPromptLine =
-    cp1251<u8"Введите пожалуйста дату и месяц сразу - пример 21март 21апрель и т.д. \n">;
+// The fixed texts' slots: the title, the prompt, then one an answer, by its sign.
+constexpr FixedText kTitleLine{
+    cp1251<u8"                                                      Программа    Знаки Тарвела\n">,
+    0};
+constexpr FixedText kPromptLine{
+    cp1251<u8"Введите пожалуйста дату и месяц сразу - пример 21март 21апрель и т.д. \n">, 1};
+constexpr std::size_t kFirstAnswerSlot = 2;
 
-static_assert(kTitleLine.size() == 81);
-static_assert(kPromptLine.size() == 71);
+static_assert(kTitleLine.text.size() == 81);
+static_assert(kPromptLine.text.size() == 71);
+static_assert(kFirstAnswerSlot + starsign::kSignCount <= starsign::kFixedTextSlots);
+
+FixedText fixedTextOf(const starsign::Answer& answer) {
+  return {answer.text, kFirstAnswerSlot + answer.sign};
+}
 
 }  // namespace
 
@@ -44,7 +54,7 @@ int main(int argc, char** argv) {
       console->print(kPromptLine);
       const auto token = console->readToken();
       if (!token) break;  // end of input
-      if (const auto answer = starsign::findAnswer(*token)) console->print(*answer);
+      if (const auto answer = starsign::findAnswer(*token)) console->print(fixedTextOf(*answer));
       console->waitForKey();
     }
     console->close();

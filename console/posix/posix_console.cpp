@@ -53,18 +53,10 @@ void PosixConsole::setColours() {
   if (coloursAllowed_ && terminal_.startColours()) output_.write(kProgramColours);
 }
 
-void PosixConsole::print(std::string_view text) {
-  output_.write(shown(text));
-}
-
-const std::string& PosixConsole::shown(std::string_view text) {
-  // Found by where the text is stored: the texts printed live for the whole run.
-  for (const ShownText& each : shownTexts_) {
-    if (each.inCp1251.data() == text.data() && each.inCp1251.size() == text.size()) {
-      return each.shown;
-    }
-  }
-  return shownTexts_.emplace_back(ShownText{text, charset_.encode(text)}).shown;
+void PosixConsole::print(const FixedText& text) {
+  std::optional<std::string>& shown = shownTexts_[text.slot];
+  if (!shown) shown = charset_.encode(text.text);
+  output_.write(*shown);
 }
 
 std::optional<std::string> PosixConsole::readToken() {

@@ -6,8 +6,9 @@
 // the dialogue's texts and piped input runs straight through.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "console/console.h"
 #include "console/posix/fd_io.h"
@@ -23,24 +24,16 @@ class PosixConsole final : public Console {
 
   void clear() override;
   void setColours() override;
-  void print(std::string_view text) override;
+  void print(const FixedText& text) override;
   std::optional<std::string> readToken() override;
   void waitForKey() override;
   void close() override;
 
  private:
-  // `text` in the terminal's charset, converted on its first print only: the dialogue
-  // prints a handful of fixed texts again and again.
-  const std::string& shown(std::string_view text);
-
-  struct ShownText {
-    std::string_view inCp1251;
-    std::string shown;
-  };
-
   const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
   TerminalCharset charset_;
-  std::vector<ShownText> shownTexts_;
+  // Each fixed text in the terminal's charset, in its slot once it has been printed.
+  std::array<std::optional<std::string>, kFixedTextSlots> shownTexts_;
   Terminal terminal_;
   FdOutput output_;
   FdInput input_;

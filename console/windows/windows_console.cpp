@@ -120,7 +120,7 @@ class WindowsConsole final : public Console {
   void clear() override { runOnConsole(outputIsConsole_, kClearWindow); }
   void setColours() override { runOnConsole(outputIsConsole_, kProgramColours); }
 
-  void print(std::string_view text) override { output_.write(text); }
+  void print(const FixedText& text) override { output_.write(text.text); }
 
   std::optional<std::string> readToken() override {
     const std::optional<TokenBytes> bytes = tokens_.next();
