@@ -5,7 +5,6 @@ terminal itself (injected with strace)."""
 
 import os
 import random
-import re
 import select
 import shutil
 import signal
@@ -15,21 +14,14 @@ import termios
 import time
 import unittest
 
-from dialogue import CLEAR, COLOURS, CYCLE, RESET, STARSIGN, environment, process_state
+import test_signals
+from dialogue import CYCLE, RESET, STARSIGN, environment, process_state
 from pty_session import PtySession
+from test_pty_dialogue import NEXT, START
+from test_signals import pause
 from tmux_window import TITLE_ROW, Window
 
-START = (CLEAR + COLOURS + CYCLE).replace("\n", "\r\n")
-NEXT = (COLOURS + CYCLE).replace("\n", "\r\n")
-PROGRAM_SEQUENCES = re.compile(b"|".join(re.escape(s.encode()) for s in (CLEAR, COLOURS, RESET)))
 SHORT = 5  # seconds: what takes milliseconds when it works
-
-
-def pause(microseconds):
-    """Busy-waits: sleep() is far too coarse for gaps this short."""
-    end = time.perf_counter() + microseconds / 1e6
-    while time.perf_counter() < end:
-        pass
 
 
 def has_line_input(modes):
@@ -48,16 +40,6 @@ def in_key_wait(test, **options):
     s.send("21март\r")
     s.wait_for_key_wait()
     return s
-
-
-def assert_whole(test, output):
-    """Every escape sequence is one the program writes; every character is whole."""
-    for piece in PROGRAM_SEQUENCES.split(output):
-        test.assertNotIn(b"\x1b", piece, "a sequence not the program's, or split")
-        try:
-            piece.decode("utf-8")
-        except UnicodeDecodeError as error:
-            test.fail(f"a character split: {error}")
 
 
 class BashWindow(Window):
@@ -176,7 +158,7 @@ class OutputCutByAnEndingSignal(unittest.TestCase):
                     self.drain_slowly_and_end(s, rng.uniform(0.02, 0.1))
                     self.assertTrue(os.WIFSIGNALED(s.status), s.status)
                     self.assertEqual(os.WTERMSIG(s.status), signal.SIGTERM)
-                    assert_whole(self, s.output)
+                    test_signals.WholeOutput.assert_whole(self, s.output)
 
     @staticmethod
     def drain_slowly_and_end(s, seconds):
