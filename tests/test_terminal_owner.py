@@ -215,17 +215,17 @@ class EveryEndingSignal(unittest.TestCase):
                 self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
 
 
-def strace_ordinal(log, call, pick):
-    """Which `call` in the strace log (1 = the first) `pick(line)` is true of last."""
+def strace_ordinals(log, call, pick):
+    """Which calls of `call` in the strace log (1 = the first) `pick(line)` is true of."""
+    ordinals = []
     found = 0
-    ordinal = None
     with open(log) as f:
         for line in f:
             if line.split("(", 1)[0].split()[-1] == call:
                 found += 1
                 if pick(line):
-                    ordinal = found
-    return ordinal
+                    ordinals.append(found)
+    return ordinals
 
 
 @unittest.skipUnless(shutil.which("strace"), "needs strace")
@@ -248,27 +248,29 @@ class TerminalFailures(unittest.TestCase):
         status = script(s)
         return s, status, log
 
-    def key_wait_then_a_date(self, s):
+    @staticmethod
+    def two_dates_with_key_waits(s):
         prompt = CYCLE.replace("\n", "\r\n").encode()
+        failed = lambda: b"starsign:" in s.output  # noqa: E731
         s.wait_for(lambda: s.output.endswith(prompt), "the prompt")
-        s.send("21март\r")
-        s.wait_for_key_wait()
-        s.send("x")
-        s.wait_for(lambda: s.output.endswith(prompt) or b"starsign:" in s.output, "the prompt")
-        s.send("20апрель\r")
-        s.wait_for(lambda: s.output.count(b"Oven") == 2 or s.status is not None or
-                   b"starsign:" in s.output, "the answer or the end")
-        s.send("\x04")
+        for date in ("21март", "20апрель"):
+            s.send(date + "\r")
+            s.wait_for(lambda: s.output.endswith(b"Oven") or failed(), "the answer")
+            s.wait_for(lambda: s.is_waiting_for_key() or failed(), "the key wait")
+            s.send("x")
+            s.wait_for(lambda: s.output.endswith(prompt) or failed(), "the next prompt")
+            if failed():
+                break
         s.send("\x04")
         return s.wait_for_exit()
 
     def test_a_failed_switch_back_to_line_input_is_reported(self):
-        _, clean, log = self.traced(self.key_wait_then_a_date, "ioctl")
+        _, clean, log = self.traced(self.two_dates_with_key_waits, "ioctl")
         self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
-        leaving = strace_ordinal(log, "ioctl", lambda line: "TCSETS" in line)
+        leaving = strace_ordinals(log, "ioctl", lambda line: "TCSETS" in line)[1]
         for error, fails in [("EIO", True), ("EINTR", False)]:
             with self.subTest(error):
-                s, status, _ = self.traced(self.key_wait_then_a_date, "ioctl", (error, leaving))
+                s, status, _ = self.traced(self.two_dates_with_key_waits, "ioctl", (error, leaving))
                 self.assertTrue(has_line_input(s.local_modes()))
                 if fails:
                     self.assertEqual(os.waitstatus_to_exitcode(status), 1)
@@ -286,7 +288,7 @@ class TerminalFailures(unittest.TestCase):
 
         _, clean, log = self.traced(end_at_once, "write")
         self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
-        last = strace_ordinal(log, "write", lambda line: r'"\33[0m\33[J"' in line)
+        last = strace_ordinals(log, "write", lambda line: r'"\33[0m\33[J"' in line)[-1]
         for error, status_wanted in [("EIO", 1), ("ENOSPC", 1), ("EBADF", 1), ("EAGAIN", 0)]:
             with self.subTest(error):
                 s, status, _ = self.traced(end_at_once, "write", (error, last))
