@@ -141,6 +141,22 @@ class StopsOvertakenByAContinue(unittest.TestCase):
                            "the next cycle")
 
 
+class StopsSentByHand(unittest.TestCase):
+    def test_each_stop_sent_during_the_key_wait_restores_the_terminal_until_the_continue(self):
+        for stop in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
+            with self.subTest(signal.Signals(stop).name):
+                s = in_key_wait(self, job=True)
+                os.kill(s.pid, stop)
+                s.wait_for_state(running=False)
+                s.wait_for(lambda: s.output.endswith(RESET.encode()), "the default colours")
+                self.assertTrue(has_line_input(s.local_modes()), "echo and line input while stopped")
+                os.kill(s.pid, signal.SIGCONT)
+                s.wait_for_key_wait()
+                s.send("x")
+                s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()),
+                           "the next cycle")
+
+
 class OutputCutByAnEndingSignal(unittest.TestCase):
     def test_sigterm_while_a_slow_terminal_drains_the_output_leaves_whole_texts(self):
         with tempfile.TemporaryFile() as typed:
