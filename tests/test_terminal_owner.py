@@ -3,7 +3,9 @@ is not the controlling one, stops that a continue overtakes, output cut by an en
 signal, input typed ahead of the key wait, every ending signal, and failures of the
 terminal itself (injected with strace)."""
 
+import fcntl
 import os
+import pty
 import random
 import select
 import shutil
@@ -139,6 +141,82 @@ class StopsOvertakenByAContinue(unittest.TestCase):
                 s.send("x")
                 s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()),
                            "the next cycle")
+
+    def test_bg_then_fg_at_once_always_leaves_the_job_running_in_the_foreground(self):
+        master, terminal = pty.openpty()
+        shell = os.fork()
+        if shell == 0:
+            try:
+                os.close(master)
+                act_as_a_shell(terminal, 300, list(range(0, 400, 5)))
+            finally:
+                os._exit(99)
+        os.close(terminal)
+        self.addCleanup(os.close, master)
+        while True:
+            pid, status = os.waitpid(shell, os.WNOHANG)
+            if pid:
+                break
+            if select.select([master], [], [], 0.01)[0]:
+                try:
+                    os.read(master, 65536)  # a terminal that shows everything at once
+                except OSError:
+                    pass
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0,
+                         "0: it ran after every fg; n: it stayed stopped after fg in round n")
+
+
+def act_as_a_shell(terminal, rounds, gaps):
+    """In a forked child: leads a session on `terminal`, starts the program as a
+    background job, then `rounds` times brings it to the foreground, stops it (Ctrl+Z),
+    continues it in the background and at once, `gaps` microseconds later, brings it back:
+    the background read stops it by SIGTTIN around the moment `fg` continues it. Exits
+    with 0, or with the round + 1 where it stayed stopped after `fg`."""
+    os.setsid()
+    fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})  # as a shell, to take it back
+    program = os.fork()
+    if program == 0:
+        os.setpgid(0, 0)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTTOU})
+        for fd in (0, 1, 2):
+            os.dup2(terminal, fd)
+        os.execve(STARSIGN, [STARSIGN], environment())
+    os.setpgid(program, program)
+
+    def wait_for(condition, seconds=SHORT):
+        deadline = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.0005)
+        return True
+
+    def stopped():
+        return process_state(program) == "T"
+
+    def to(group):
+        os.tcsetpgrp(terminal, group)
+
+    status = 0
+    if not wait_for(stopped):
+        status = 100  # its first read in the background did not stop it
+    for round_ in range(rounds if status == 0 else 0):
+        to(program)
+        os.kill(-program, signal.SIGCONT)  # fg
+        if not wait_for(lambda: process_state(program) == "S") or stopped():
+            status = round_ + 1
+            break
+        os.kill(-program, signal.SIGTSTP)  # Ctrl+Z
+        if not wait_for(stopped):
+            status = 101
+            break
+        to(os.getpgrp())
+        os.kill(-program, signal.SIGCONT)  # bg: its read stops it again
+        pause(gaps[round_ % len(gaps)])
+    os.kill(program, signal.SIGKILL)
+    os.waitpid(program, 0)
+    os._exit(status)
 
 
 class StopsSentByHand(unittest.TestCase):
