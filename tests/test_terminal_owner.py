@@ -17,7 +17,7 @@ import time
 import unittest
 
 import test_signals
-from dialogue import CYCLE, RESET, STARSIGN, environment, process_state
+from dialogue import COLOURS, CYCLE, RESET, STARSIGN, environment, process_state
 from pty_session import PtySession
 from test_pty_dialogue import NEXT, START
 from test_signals import pause
@@ -93,6 +93,58 @@ class TheUsersModes(unittest.TestCase):
         w.wait_for(lambda: any(row.endswith("22июнь") for row in w.rows()), "the typed word echoed")
         w.press("Enter")
         w.wait_for(lambda: any("Вы Рак" in row for row in w.rows()), "its answer")
+
+
+@unittest.skipUnless(shutil.which("tmux") and shutil.which("bash"), "needs tmux and bash")
+class BackgroundJobsOnAPipe(unittest.TestCase):
+    """A background job whose input or output is a pipe still leaves the terminal alone."""
+
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.window = BashWindow(folder.name)
+        self.addCleanup(self.window.close)
+        self.pid_file = os.path.join(folder.name, "pid")
+
+    def start(self, command):
+        w = self.window
+        w.type(f"{command} & echo $! > {self.pid_file}")
+        w.press("Enter")
+        w.wait_for(lambda: os.path.exists(self.pid_file) and os.path.getsize(self.pid_file),
+                   "the pid")
+        with open(self.pid_file) as f:
+            return int(f.read())
+
+    def test_piped_input_answered_onto_the_terminal_neither_clears_nor_paints(self):
+        w = self.window
+        pid = self.start(f"printf '21март\\n' | {STARSIGN}")
+        w.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
+        w.wait_for(lambda: any(row.startswith("Oven") for row in w.rows()), "the answer")
+        self.assertIn(STARSIGN, w.rows()[0], "the window was not cleared")
+        self.assertFalse(any("106m" in row for row in w.rows(colours=True)))
+
+    def test_piped_output_still_stops_at_the_first_read_from_the_terminal(self):
+        w = self.window
+        pid = self.start(f"{STARSIGN} | cat")
+        w.wait_for(lambda: self.starsign_stopped(pid), "the stop")
+        w.type("fg")
+        w.press("Enter")
+        w.type("21март")
+        w.press("Enter")
+        w.wait_for(lambda: "Oven" in w.rows(), "the answer in the foreground")
+
+    @staticmethod
+    def starsign_stopped(cat):
+        """`$!` is the pipeline's last command, cat; the program is in its process group."""
+        group = os.getpgid(cat)
+        for entry in os.listdir("/proc"):
+            if entry.isdigit() and entry != str(cat):
+                try:
+                    if os.getpgid(int(entry)) == group and process_state(int(entry)) == "T":
+                        return True
+                except OSError:
+                    pass
+        return False
 
 
 class NotTheControllingTerminal(unittest.TestCase):
@@ -230,9 +282,12 @@ class StopsSentByHand(unittest.TestCase):
                 self.assertTrue(has_line_input(s.local_modes()), "echo and line input while stopped")
                 os.kill(s.pid, signal.SIGCONT)
                 s.wait_for_key_wait()
-                s.send("x")
-                s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()),
-                           "the next cycle")
+                s.send("\x03")  # the colours painted again after the continue are reset too
+                status = s.wait_for_exit()
+                self.assertEqual(os.WTERMSIG(status), signal.SIGINT)
+                self.assertTrue(s.output.endswith(COLOURS.encode() + RESET.encode()),
+                                s.output[-40:])
+                self.assertTrue(has_line_input(s.local_modes()))
 
 
 class OutputCutByAnEndingSignal(unittest.TestCase):
