@@ -96,8 +96,9 @@ class TheUsersModes(unittest.TestCase):
 
 
 @unittest.skipUnless(shutil.which("tmux") and shutil.which("bash"), "needs tmux and bash")
-class BackgroundJobsOnAPipe(unittest.TestCase):
-    """A background job whose input or output is a pipe still leaves the terminal alone."""
+class BackgroundJobsUnderBash(unittest.TestCase):
+    """A background job leaves the terminal alone, whether its input or output is a pipe,
+    and stops where it must."""
 
     def setUp(self):
         folder = tempfile.TemporaryDirectory()
@@ -114,6 +115,13 @@ class BackgroundJobsOnAPipe(unittest.TestCase):
                    "the pid")
         with open(self.pid_file) as f:
             return int(f.read())
+
+    def test_kill_ends_a_job_stopped_at_its_first_read(self):
+        pid = self.start(STARSIGN)
+        self.window.wait_for(lambda: process_state(pid) == "T", "the job to stop")
+        self.window.type("kill %1; kill -CONT %1")
+        self.window.press("Enter")
+        self.window.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
 
     def test_piped_input_answered_onto_the_terminal_neither_clears_nor_paints(self):
         w = self.window
@@ -428,6 +436,22 @@ class TerminalFailures(unittest.TestCase):
                 else:
                     self.assertEqual(os.waitstatus_to_exitcode(status), 0)
                     self.assertEqual(s.output.count(b"Oven"), 2)
+
+    def test_a_read_that_fails_in_the_foreground_is_reported(self):
+        def read_once(s):
+            s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()) or
+                       b"starsign:" in s.output, "the prompt")
+            s.send("\x04")
+            return s.wait_for_exit()
+
+        _, clean, log = self.traced(read_once, "read")
+        self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
+        first = strace_ordinals(log, "read", lambda line: line.startswith("read(0,"))[0]
+        s, status, _ = self.traced(read_once, "read", ("EIO", first))
+        self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+        self.assertIn(b"starsign: cannot read input: Input/output error", s.output)
+        self.assertTrue(s.output.endswith(RESET.encode() + b"starsign: cannot read input: "
+                                          b"Input/output error\r\n"), s.output[-60:])
 
     def test_a_colour_reset_that_cannot_be_written_at_the_end_is_a_failure(self):
         def end_at_once(s):
