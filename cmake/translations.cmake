@@ -37,7 +37,8 @@ list(FILTER message_sources EXCLUDE REGEX "_test\\.cpp$")
 list(SORT message_sources)
 # Files but no line numbers, so that the template changes only when a message does.
 set(xgettext_options --from-code=UTF-8 --language=C++ --keyword=translated
-  --keyword=failWithErrno --keyword=failWithLastError --package-name=starsign
+  --keyword=failWithErrno --keyword=failWithLastError
+  --keyword=failWithoutReason --package-name=starsign
   "--copyright-holder=The starsign authors" --msgid-bugs-address= --add-comments=TRANSLATORS:
   --add-location=file --sort-by-file --no-wrap)
 set(STARSIGN_XGETTEXT_COMMAND ${XGETTEXT_EXECUTABLE} ${xgettext_options} --directory=${PROJECT_SOURCE_DIR})

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -21,9 +22,10 @@ namespace starsign {
 class ConsoleError : public std::runtime_error {
  public:
   // `failed` is English, a literal that lives for the whole run, translated where the error
-  // is reported; `reason` is the system's own, already in the user's language.
+  // is reported; `reason` is the system's own, already in the user's language, or empty.
   ConsoleError(const char* failed, std::string reason)
-      : std::runtime_error(std::string(failed) + ": " + reason),
+      : std::runtime_error(reason.empty() ? std::string(failed)
+                                          : std::string(failed) + ": " + reason),
         failed_(failed),
         reason_(std::move(reason)) {}
 
@@ -41,14 +43,28 @@ class ConsoleError : public std::runtime_error {
   throw ConsoleError(what, std::strerror(errno));
 }
 
+// Ends the dialogue with what failed where the system gives no reason.
+[[noreturn]] inline void failWithoutReason(const char* what) {
+  throw ConsoleError(what, {});
+}
+
+// A text the dialogue prints again and again, with a slot of its own among them, below
+// kFixedTextSlots: a console may keep it converted for its terminal in that slot and find it
+// there at once, wherever the text's bytes are stored.
+struct FixedText {
+  std::string_view text;
+  std::size_t slot;
+};
+
+inline constexpr std::size_t kFixedTextSlots = 16;
+
 class Console {
  public:
   virtual ~Console() = default;
 
   virtual void clear() = 0;
   virtual void setColours() = 0;
-  // `text` lives for the whole run, as every text the dialogue prints is a constant.
-  virtual void print(std::string_view text) = 0;
+  virtual void print(const FixedText& text) = 0;
 
   // The next token in CP1251, or nothing at the end of the input. A token that no key can
   // equal (too long to be one, bytes invalid in the console's charset, a character CP1251

@@ -3,7 +3,7 @@
 // them: they are the same in every language.
 //
 // English texts are marked for xgettext where they are written: the argument of
-// translated(), failWithErrno() and failWithLastError() (see po/README).
+// translated(), failWithErrno(), failWithoutReason() and failWithLastError() (see po/README).
 #pragma once
 
 #include <initializer_list>

@@ -36,7 +36,7 @@ struct SignRun {
   Date first;
 };
 
-constexpr std::array<SignRun, 12> kRuns = {{
+constexpr std::array<SignRun, kSignCount> kRuns = {{
     {cp1251<u8"Oven">, {21, 3}},          // Aries
     {cp1251<u8"ВЫ ТЕЛЕЦ">, {21, 4}},      // Taurus
     {cp1251<u8"Вы Близнецы">, {22, 5}},   // Gemini
@@ -67,7 +67,7 @@ constexpr std::array<SignRow, kKeyCount> buildSignTable() {
   Date date = kRuns.front().first;
   for (SignRow& row : table) {
     if (run + 1 < kRuns.size() && date == kRuns[run + 1].first) ++run;
-    row = {keyOf(date), kRuns[run].answer};
+    row = {keyOf(date), kRuns[run].answer, run};
     date = date.next();
   }
   return table;
@@ -108,11 +108,11 @@ namespace {
 constexpr std::array<std::uint16_t, kSlots> kIndex = buildIndex(SignTable);
 }  // namespace
 
-std::optional<std::string_view> findAnswer(std::string_view token) {
+std::optional<Answer> findAnswer(std::string_view token) {
   if (token.size() > kLongestKey) return std::nullopt;
   for (std::size_t slot = hashOf(token); kIndex[slot] != kEmptySlot; slot = (slot + 1) % kSlots) {
     const SignRow& row = SignTable[kIndex[slot]];
-    if (row.key.text() == token) return row.answer;
+    if (row.key.text() == token) return Answer{row.answer, row.sign};
   }
   return std::nullopt;
 }

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/fixed_text.h"
+#include "console/bounded_text.h"
 #include "console/locale_dir.h"
 #include "console/messages.h"
 #include "console/posix/terminal_charset.h"
@@ -55,7 +55,7 @@ const char* translated(const char* english) {
 }
 
 void printToStandardError(std::initializer_list<std::string_view> parts) noexcept {
-  const FixedText<4096> text(parts);
+  const BoundedText<4096> text(parts);
   std::string_view left = text.view();
   while (!left.empty()) {
     const ssize_t written = write(STDERR_FILENO, left.data(), left.size());

@@ -15,6 +15,8 @@ namespace starsign {
 namespace {
 
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
+// Room convertExactly needs for a key press of up to 32 bytes.
+constexpr std::size_t kKeyPressScratch = 32 * 8 + 8;
 constexpr const char* kCp1251 = "CP1251";
 
 bool nameIsOneOf(const std::string& name, std::initializer_list<const char*> names) {
@@ -70,6 +72,7 @@ std::string TerminalCharset::nameFromLocale() {
 }
 
 TerminalCharset::TerminalCharset(const std::string& name) {
+  keyPressScratch_.reserve(kKeyPressScratch);
   if (nameIsOneOf(name, {"CP1251", "WINDOWS-1251"})) {
     isCp1251_ = true;
     return;
@@ -133,8 +136,7 @@ bool TerminalCharset::decode(std::string_view bytes, std::string& out) {
 
 bool TerminalCharset::endsInsideCharacter(std::string_view bytes) {
   if (isCp1251_) return false;
-  std::string out;
-  return convertExactly(fromTerminal_, bytes, out) == Outcome::kIncomplete;
+  return convertExactly(fromTerminal_, bytes, keyPressScratch_) == Outcome::kIncomplete;
 }
 
 }  // namespace starsign

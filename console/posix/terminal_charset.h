@@ -41,7 +41,8 @@ class TerminalCharset {
   bool decode(std::string_view bytes, std::string& out);
 
   // True when `bytes` stop partway through a character of the charset (whether or not
-  // CP1251 has it), so that more bytes must follow.
+  // CP1251 has it), so that more bytes must follow. Allocates nothing for a key press's
+  // few bytes, so that the key wait holds on when memory runs out.
   bool endsInsideCharacter(std::string_view bytes);
 
   // Whether tokens are decoded by table rather than by iconv, one call a token.
@@ -56,6 +57,7 @@ class TerminalCharset {
   std::array<std::optional<std::string>, 256> spellings_;
   std::optional<Cp1251Decoder> decoder_;  // tokens by table where the charset allows it
   iconv_t fromTerminal_ = reinterpret_cast<iconv_t>(-1);
+  std::string keyPressScratch_;  // endsInsideCharacter's output, its room kept
 };
 
 }  // namespace starsign

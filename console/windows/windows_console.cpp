@@ -140,9 +140,9 @@ class WindowsConsole final : public Console {
   void clear() override { paint(kClearWindow); }
   void setColours() override { paint(kProgramColours); }
 
-  void print(std::string_view text) override {
+  void print(const FixedText& text) override {
     const ConsoleState::Hold hold;
-    output_.write(text);
+    output_.write(text.text);
   }
 
   std::optional<std::string> readToken() override {

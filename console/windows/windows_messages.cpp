@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <optional>
 
-#include "console/fixed_text.h"
+#include "console/bounded_text.h"
 #include "console/message_catalog.h"
 #include "console/messages.h"
 #include "console/windows/embedded_catalogs.h"
@@ -53,7 +53,7 @@ const char* translated(const char* english) {
 }
 
 void printToStandardError(std::initializer_list<std::string_view> parts) noexcept {
-  const FixedText<kLongestLine> text(parts);
+  const BoundedText<kLongestLine> text(parts);
   wchar_t wide[kLongestLine];
   const int length = MultiByteToWideChar(CP_UTF8, 0, text.view().data(),
                                          static_cast<int>(text.view().size()), wide, kLongestLine);

@@ -11,9 +11,9 @@
 namespace starsign {
 
 template <std::size_t kCapacity>
-class FixedText {
+class BoundedText {
  public:
-  explicit FixedText(std::initializer_list<std::string_view> parts) {
+  explicit BoundedText(std::initializer_list<std::string_view> parts) {
     for (const std::string_view part : parts) {
       const std::size_t taken = std::min(part.size(), kCapacity - size_);
       std::copy_n(part.data(), taken, bytes_.data() + size_);
