@@ -9,7 +9,7 @@ import signal
 import struct
 import termios
 
-from dialogue import STARSIGN, environment, process_state, wait_until
+from dialogue import STARSIGN, environment, key_wait_modes, process_state, wait_until
 
 
 class PtySession:
@@ -108,8 +108,7 @@ class PtySession:
         return termios.tcgetattr(self.fd)[3]
 
     def is_waiting_for_key(self):
-        modes = self.local_modes()
-        return not modes & termios.ICANON and not modes & termios.ECHO
+        return key_wait_modes(self.local_modes())
 
     def wait_for_key_wait(self, waiting=True):
         self.wait_for(lambda: self.is_waiting_for_key() == waiting,

@@ -5,12 +5,8 @@ import signal
 import termios
 import unittest
 
-from dialogue import CLEAR, COLOURS, CYCLE, RESET
+from dialogue import CLEAR, CYCLE, NEXT, RESET, START
 from pty_session import PtySession
-
-# The terminal turns each line feed the program writes into CR LF.
-START = (CLEAR + COLOURS + CYCLE).replace("\n", "\r\n")
-NEXT = (COLOURS + CYCLE).replace("\n", "\r\n")
 
 
 class Dialogue(unittest.TestCase):

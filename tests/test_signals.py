@@ -11,11 +11,9 @@ import threading
 import time
 import unittest
 
-from dialogue import CLEAR, COLOURS, CYCLE, RESET, TIMEOUT
+from dialogue import CLEAR, COLOURS, CYCLE, RESET, START, TIMEOUT
 from pty_session import PtySession
 
-START = (CLEAR + COLOURS + CYCLE).replace("\n", "\r\n")
-NEXT = (COLOURS + CYCLE).replace("\n", "\r\n")
 PLAIN_CYCLE = CYCLE.replace("\n", "\r\n").encode()
 PROGRAM_SEQUENCES = re.compile(b"|".join(re.escape(s.encode()) for s in (CLEAR, COLOURS, RESET)))
 
