@@ -56,6 +56,7 @@ RETRIED = {"EINTR": {"read", "write", "pselect6"}, "EAGAIN": {"read", "write"}}
 RETRIED_IOCTL = re.compile(r"\bTCSETS[WF]?\b")
 # What the program asks the terminal: whether it is one, its modes, its foreground group.
 QUERY_IOCTL = re.compile(r"\b(TCGETS|TIOCGPGRP)\b")
+SANITIZER_LIBRARY = re.compile(r"/lib(a|ub|l|t)san\.so")
 
 
 @dataclass
@@ -268,8 +269,8 @@ def table(session, failures):
 
 def own_system_calls(session):
     """Every system call the program itself makes in a clean run of `session`, as a Fault to
-    be given an error. Traced with their stacks: a call is the program's when main is on its
-    stack and the sanitizers' runtime did not make it (memory for their own heap)."""
+    be given an error. They are traced with their stacks: a call is the program's when main
+    is on its stack, and the sanitizers' runtime did not make it for itself."""
     with tempfile.TemporaryDirectory() as folder:
         trace = os.path.join(folder, "trace")
         SESSIONS[session](*traced(["-k"], trace))
@@ -287,12 +288,25 @@ def own_system_calls(session):
     faults = []
     for kind, line, frames in calls:
         counted[kind] = counted.get(kind, 0) + 1
-        from_main = any("(main+0x" in frame for frame in frames)
-        from_sanitizer = bool(frames) and re.search(r"/lib(a|ub|l)san\.so", frames[0])
-        if from_main and not from_sanitizer and kind not in CANNOT_FAIL:
+        if kind not in CANNOT_FAIL and made_by_main(frames):
             own[kind] = own.get(kind, 0) + 1
             faults.append(Fault(kind, own[kind], "", counted[kind], line[:70]))
     return faults
+
+
+def made_by_main(frames):
+    """Whether a call with this stack is main's, made through the C library or the
+    sanitizers' stand-ins for it, not by the sanitizers for their own ends (memory for their
+    heap, probes of memory)."""
+    if not any("(main+0x" in frame for frame in frames):
+        return False
+    program = os.path.realpath(STARSIGN) + "("
+    for frame in frames:
+        if frame.startswith(program):
+            return True
+        if SANITIZER_LIBRARY.search(frame) and "interceptor" not in frame:
+            return False
+    return True
 
 
 def with_errors(calls):

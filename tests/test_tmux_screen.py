@@ -137,6 +137,23 @@ class BackgroundJobs(unittest.TestCase):
 
 
 @unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")
+class BackgroundStart(unittest.TestCase):
+    def test_started_in_the_background_it_stops_at_its_first_read_with_nothing_typed(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        w = ShellWindow(folder.name)
+        self.addCleanup(w.close)
+        path = os.path.join(folder.name, "job")
+        # The job's pid comes from the same command line: nothing is typed after it starts.
+        w.type(f"{STARSIGN} & echo $! > {path}.new && mv {path}.new {path}")
+        w.press("Enter")
+        w.wait_for(lambda: os.path.exists(path), "the job's pid")
+        with open(path) as f:
+            pid = int(f.read())
+        w.wait_for(lambda: process_state(pid) == "T", "the job to stop")
+
+
+@unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")
 class Screen(unittest.TestCase):
     def setUp(self):
         folder = tempfile.TemporaryDirectory()
