@@ -6,6 +6,7 @@ import contextlib
 import os
 import random
 import re
+import shutil
 import signal
 import tempfile
 import threading
@@ -271,6 +272,49 @@ class InheritedSignals(unittest.TestCase):
                     self.assertEqual(os.WTERMSIG(status), number)
                     self.assertFalse(s.is_waiting_for_key(), "echo and line input")
                     self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
+
+
+
+def under_strace(*options):
+    """A wrapper that runs the program under strace in its own process, the tracer out of its
+    process group (-DD), so that only the program gets the terminal's signals."""
+    return [shutil.which("strace"), "-f", "-DD", "-qq", "-o", os.devnull, "--seccomp-bpf",
+            *options]
+
+
+def is_stopped(s):
+    return s.state() in ("T", "t")  # t: stopped while traced
+
+
+@unittest.skipUnless(shutil.which("strace"), "needs strace")
+class StopsWithFaultsInjected(unittest.TestCase):
+    def test_without_a_watch_for_the_pending_stop_ctrl_z_still_stops_the_program(self):
+        s = in_key_wait(self, job=True, wrapper=under_strace(
+            "-e", "trace=signalfd4", "-e", "inject=signalfd4:error=EMFILE"))
+        s.send("\x1a")
+        s.wait_for(lambda: is_stopped(s), "the program to stop")
+        time.sleep(0.2)
+        self.assertTrue(is_stopped(s), "it went on by itself")
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for(lambda: not is_stopped(s), "the program to go on")
+        s.wait_for_key_wait()
+        s.send("k")
+        s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the next cycle")
+
+    def test_a_continue_while_the_terminal_is_put_back_for_a_stop_cancels_the_stop(self):
+        # Every write from the one that puts the colours back is held up long enough for the
+        # continue to come while the program has yet to stop.
+        s = in_key_wait(self, job=True, wrapper=under_strace(
+            "-e", "trace=write", "-e", "inject=write:delay_exit=300000:when=3+"))
+        os.kill(s.pid, signal.SIGTTIN)
+        s.wait_for(lambda: s.output.endswith(RESET.encode()), "the terminal put back")
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for(lambda: s.output.endswith((RESET + COLOURS).encode()), "the colours again")
+        s.wait_for_key_wait()
+        time.sleep(0.5)
+        self.assertFalse(is_stopped(s), "stopped after the last continue")
+        s.send("k")
+        s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the next cycle")
 
 
 if __name__ == "__main__":
