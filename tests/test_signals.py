@@ -33,6 +33,8 @@ def in_key_wait(test, **options):
     s.wait_for_output(START)
     s.send("21март\r")
     s.wait_for_key_wait()
+    # All output read so far, so that a later wait for the end of it waits for new output.
+    s.wait_for(lambda: s.output.endswith(b"Oven"), "the answer")
     return s
 
 
@@ -168,6 +170,7 @@ class EndingAfterAStop(unittest.TestCase):
         s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the prompt")
         s.send("21март\r")
         s.wait_for_key_wait()
+        s.wait_for(lambda: s.output.endswith(b"Oven"), "the answer")
         os.kill(s.pid, signal.SIGTSTP)
         s.wait_for_state(running=False)
         os.kill(s.pid, signal.SIGCONT)
@@ -231,7 +234,6 @@ def inherited(ignored=(), blocked=()):
 class InheritedSignals(unittest.TestCase):
     def assert_quiet_key_wait_goes_on(self, s):
         """Nothing is written, the key wait holds, and a key ends it as ever."""
-        s.wait_for(lambda: s.output.endswith(b"Oven"), "the answer")
         shown = len(s.output)
         moment = time.monotonic() + 0.2  # for anything the program would do, read meanwhile
         s.wait_for(lambda: time.monotonic() > moment, "a moment")
