@@ -39,6 +39,7 @@ KEY = "\t"
 TYPED = [(CYCLE, "21март\r"), ("Oven", KEY), (CYCLE, "20апрель\r"), ("Oven", KEY),
          (CYCLE, "\x04")]
 PIPED = "21март\n20апрель\n".encode()
+PIPED_OUTPUT = ((CYCLE + "Oven") * 2 + CYCLE).encode()
 
 STAGE_PATIENCE = 5  # seconds for a stage to appear before the rest is typed regardless
 KEY_WAIT_PATIENCE = 1  # seconds for the key wait's modes before the key is pressed anyway
@@ -66,6 +67,7 @@ class Run:
     errors: bytes = b""  # its standard error
     modes_kept: bool = True  # the terminal's modes at the end are those it had at the start
     hung: bool = False
+    injected: bool = True  # the fault was made: the call to fail came
 
 
 @dataclass(frozen=True)
@@ -93,14 +95,15 @@ def text_of(output):
     return PROGRAM_SEQUENCES.sub(b"", output).replace(KEY.encode(), b"")
 
 
-def command_for(fault):
-    """The command line, and what it adds to the environment, that injects `fault`."""
+def command_for(fault, trace=os.devnull):
+    """The command line, and what it adds to the environment, that injects `fault`; strace
+    writes what it injected to `trace`."""
     if fault is None:
         return [STARSIGN], {}
     if fault.kind == "allocation":
         return [STARSIGN], {"LD_PRELOAD": ALLOCATOR, "FAILING_ALLOCATION": str(fault.nth)}
     return traced([f"trace={fault.kind}", "--seccomp-bpf",
-                   f"inject={fault.kind}:error={fault.error}:when={fault.index}"], os.devnull)
+                   f"inject={fault.kind}:error={fault.error}:when={fault.index}"], trace)
 
 
 def traced(options, trace):
@@ -118,12 +121,17 @@ def status_of(returncode):
 
 
 def run_piped(command, extra):
-    try:
-        done = subprocess.run(command, input=PIPED, capture_output=True, timeout=RUN_LIMIT,
-                              env=environment(**extra))
-    except subprocess.TimeoutExpired as expired:
-        return Run(hung=True, output=expired.stdout or b"", errors=expired.stderr or b"")
-    return Run(status=status_of(done.returncode), output=done.stdout, errors=done.stderr)
+    # In a process group of its own, so that a hung program goes with its tracer.
+    with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=environment(**extra),
+                          start_new_session=True) as process:
+        try:
+            output, errors = process.communicate(PIPED, timeout=RUN_LIMIT)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            output, errors = process.communicate()
+            return Run(hung=True, output=output, errors=errors)
+    return Run(status=status_of(process.returncode), output=output, errors=errors)
 
 
 class Terminal:
@@ -158,15 +166,12 @@ class Terminal:
 
     def run(self, typed):
         """Types each stage's keys once its text has appeared, or has not in time."""
-        shown = b""
-        for stage, keys in typed:
-            shown += stage.replace("\n", "\r\n").encode()
+        for done, (_, keys) in enumerate(typed):
+            shown = text_shown(typed[:done + 1])
             self.wait_for(lambda: text_of(self.output).endswith(shown), STAGE_PATIENCE)
             if keys == KEY:
                 self.wait_for(lambda: key_wait_modes(termios.tcgetattr(self.fd)[3]),
                               KEY_WAIT_PATIENCE)
-            else:
-                shown += keys.replace("\r", "\r\n").replace("\x04", "").encode()
             if self.process.poll() is not None:
                 break
             os.write(self.fd, keys.encode())
@@ -178,7 +183,7 @@ class Terminal:
         try:
             errors = self.process.communicate(timeout=max(0, self.deadline - time.monotonic()))[1]
         except subprocess.TimeoutExpired:
-            self.process.kill()
+            os.killpg(self.process.pid, signal.SIGKILL)  # the program with its tracer
             errors = self.process.communicate()[1]
             self.drain()
             return Run(hung=True, output=self.output, errors=errors)
@@ -194,6 +199,14 @@ class Terminal:
         os.close(self.fd)
 
 
+def text_shown(typed):
+    """The text on the terminal once the stages of `typed` have appeared, before the keys
+    of the last are typed: the dialogue's texts and the echo of the lines typed."""
+    lines = [keys.replace("\r", "\n") if keys.endswith("\r") else "" for _, keys in typed]
+    shown = "".join(stage + line for (stage, _), line in zip(typed, lines[:-1] + [""]))
+    return shown.replace("\n", "\r\n").encode()
+
+
 def run_on_terminal(command, extra):
     terminal = Terminal(command, environment(TERM="xterm", **extra))
     try:
@@ -203,19 +216,28 @@ def run_on_terminal(command, extra):
 
 
 SESSIONS = {"terminal": run_on_terminal, "pipe": run_piped}
+CLEAN_TEXT = {"terminal": text_shown(TYPED), "pipe": PIPED_OUTPUT}
 
 
 def run_case(session, fault):
-    return SESSIONS[session](*command_for(fault))
+    with tempfile.TemporaryDirectory() as folder:
+        trace = os.path.join(folder, "trace")
+        run = SESSIONS[session](*command_for(fault, trace))
+        if fault.kind != "allocation":
+            with open(trace) as f:
+                run.injected = "(INJECTED)" in f.read()
+    return run
 
 
 def what_went_wrong(fault, run, clean):
     """Nothing when `run` keeps the promise; otherwise how it broke it."""
+    if not run.injected:
+        return "never injected: the clean run's count of the call is off"
     if run.hung:
         return "hung: no end within the time limit"
     if os.WIFSIGNALED(run.status):
-        last_words = run.errors.decode(errors="replace").strip().splitlines()[-1:]
-        return f"killed by {signal.Signals(os.WTERMSIG(run.status)).name} {last_words}"
+        said = run.errors.decode(errors="replace").strip().splitlines()[:1]
+        return f"killed by {signal.Signals(os.WTERMSIG(run.status)).name}: {''.join(said)!r}"
     code = os.WEXITSTATUS(run.status)
     message = run.errors.decode(errors="replace").strip()
     if fault.retried():
@@ -332,7 +354,8 @@ def allocation_count(session):
 class FaultInjection(unittest.TestCase):
     def assert_every_fault_survived(self, session, faults):
         clean = SESSIONS[session](*command_for(None))
-        self.assertEqual(os.WEXITSTATUS(clean.status), 0, clean)
+        self.assertEqual((clean.status, clean.errors, clean.modes_kept), (0, b"", True))
+        self.assertEqual(text_of(clean.output), CLEAN_TEXT[session])
         self.assertTrue(faults, "no calls found to fail")
         with concurrent.futures.ProcessPoolExecutor(os.cpu_count()) as pool:
             runs = pool.map(run_case, [session] * len(faults), faults)
