@@ -72,7 +72,10 @@ bool Terminal::askForeground() const {
 
 void Terminal::takeOver() {
   taken_ = true;
-  if (inputIsTerminal_) modes_.takeUsersModes();
+  // Without the user's modes there is nothing to give back after a key wait.
+  if (inputIsTerminal_ && !modes_.takeUsersModes()) {
+    failWithErrno("cannot read the terminal's input mode");
+  }
   // The key wait's mode first: a key pressed once the colours are back must find it.
   if (keyWaitOn_) setInputMode(InputMode::kKeyWait);
   if (coloursWanted_ && outputTakesEscapes_) {
@@ -193,8 +196,7 @@ bool Terminal::waitUntilReady(int fd, bool forReading, std::optional<Deadline> d
     }
     if (ready > 0) return true;
     if (ready == 0) return false;
-    // Any error but EINTR shows again, with its reason, in the read or write that follows.
-    if (errno != EINTR) return true;
+    if (errno != EINTR) failWithErrno(forReading ? "cannot read input" : "cannot write output");
   }
 }
 
