@@ -1,34 +1,16 @@
 #include "tests/fuzz/answer_check.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <optional>
 #include <string>
 
+#include "console/posix/iconv_reference.h"
 #include "console/posix/terminal_charset.h"
 #include "signs/sign_table.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace starsign::fuzz {
 namespace {
-
-// The token's CP1251 form as iconv gives it, converting the whole token in one call, or
-// nothing when iconv cannot convert every character exactly.
-std::optional<std::string> iconvCp1251(const char* charset, std::string_view token) {
-  static const iconv_t cd = iconv_open("CP1251", charset);
-  require(cd != reinterpret_cast<iconv_t>(-1), "iconv knows the charset");
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::string out(token.size() * 4 + 8, '\0');
-  char* in = const_cast<char*>(token.data());
-  std::size_t inLeft = token.size();
-  char* to = out.data();
-  std::size_t toLeft = out.size();
-  if (iconv(cd, &in, &inLeft, &to, &toLeft) != 0) return std::nullopt;
-  if (iconv(cd, nullptr, nullptr, &to, &toLeft) != 0) return std::nullopt;
-  out.resize(out.size() - toLeft);
-  return out;
-}
 
 std::optional<std::string_view> scanTable(std::string_view cp1251) {
   for (const SignRow& row : SignTable) {
@@ -56,7 +38,7 @@ void checkAnswers(const char* charset, std::span<const std::uint8_t> data) {
     require(all.has_value(), "both readers find the same tokens");
     // As the console decodes a token: one that was cut short or does not decode is none.
     const bool decoded = bytes->whole && terminal.decode(bytes->kept, scratch);
-    const std::optional<std::string> expected = iconvCp1251(charset, all->kept);
+    const std::optional<std::string> expected = iconvToCp1251(charset, all->kept);
 
     require(decoded == (expected && all->kept.size() <= kLongestKeptToken),
             "a token decodes when iconv converts it and it was kept whole");

@@ -1,0 +1,42 @@
+#include "console/posix/iconv_reference.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+namespace starsign {
+namespace {
+
+iconv_t descriptorFor(const std::string& from, const std::string& to) {
+  static std::map<std::pair<std::string, std::string>, iconv_t> opened;
+  const auto [at, isNew] = opened.try_emplace({from, to});
+  if (isNew) at->second = iconv_open(to.c_str(), from.c_str());
+  if (at->second == reinterpret_cast<iconv_t>(-1)) {
+    std::fprintf(stderr, "iconv cannot convert from %s to %s\n", from.c_str(), to.c_str());
+    std::abort();
+  }
+  return at->second;
+}
+
+}  // namespace
+
+IconvVerdict iconvVerdict(const std::string& from, const std::string& to, std::string_view bytes) {
+  const iconv_t cd = descriptorFor(from, to);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string out(bytes.size() * 8 + 8, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  char* toBytes = out.data();
+  std::size_t toLeft = out.size();
+  // Characters converted inexactly are counted in the result, so anything but 0 fails.
+  if (iconv(cd, &in, &inLeft, &toBytes, &toLeft) != 0) return {std::nullopt, errno == EINVAL};
+  if (iconv(cd, nullptr, nullptr, &toBytes, &toLeft) != 0) return {};
+  out.resize(out.size() - toLeft);
+  return {out, false};
+}
+
+}  // namespace starsign
