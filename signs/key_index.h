@@ -54,8 +54,9 @@ class KeyIndex {
 
  private:
   static constexpr std::size_t kWordSize = 4;
-  static constexpr std::size_t kSlotBits = 10;  // 1024 slots, a little over a third full
-  static constexpr std::size_t kBucketBits = 7;
+  static constexpr std::size_t kSlotBits =
+      12;  // 4096 slots, a tenth full: few tries to place a bucket
+  static constexpr std::size_t kBucketBits = 8;
   static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
   static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
   static constexpr std::uint16_t kEmptySlot = 0xFFFF;

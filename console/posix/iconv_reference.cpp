@@ -11,11 +11,23 @@
 namespace starsign {
 namespace {
 
+const iconv_t kNotOpen = reinterpret_cast<iconv_t>(-1);
+
+// The descriptors opened so far, by source and target charset, closed at exit.
+struct Descriptors {
+  ~Descriptors() {
+    for (const auto& [charsets, descriptor] : opened) {
+      if (descriptor != kNotOpen) iconv_close(descriptor);
+    }
+  }
+  std::map<std::pair<std::string, std::string>, iconv_t> opened;
+};
+
 iconv_t descriptorFor(const std::string& from, const std::string& to) {
-  static std::map<std::pair<std::string, std::string>, iconv_t> opened;
-  const auto [at, isNew] = opened.try_emplace({from, to});
+  static Descriptors descriptors;
+  const auto [at, isNew] = descriptors.opened.try_emplace({from, to});
   if (isNew) at->second = iconv_open(to.c_str(), from.c_str());
-  if (at->second == reinterpret_cast<iconv_t>(-1)) {
+  if (at->second == kNotOpen) {
     std::fprintf(stderr, "iconv cannot convert from %s to %s\n", from.c_str(), to.c_str());
     std::abort();
   }

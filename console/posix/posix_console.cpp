@@ -41,6 +41,7 @@ PosixConsole::PosixConsole(const std::string& charset)
       outputTakesEscapes_(takesEscapes(kOutput)),
       coloursAllowed_(outputTakesEscapes_ && !coloursRefused()),
       charset_(charset),
+      keys_(charset_),
       terminal_(kInput, inputIsTerminal_, kOutput, outputTakesEscapes_),
       signals_(terminal_),
       output_(kOutput, signals_),
@@ -70,8 +71,7 @@ const std::string& PosixConsole::shown(std::string_view text) {
 std::optional<std::string> PosixConsole::readToken() {
   const std::optional<TokenBytes> bytes = tokens_.next();
   if (!bytes) return std::nullopt;
-  if (!bytes->whole || !charset_.decode(bytes->kept, decoded_)) return std::string();
-  return decoded_;
+  return std::string(keys_.cp1251Of(*bytes));
 }
 
 void PosixConsole::waitForKey() {

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/posix/fd_io.h"
+#include "console/posix/key_matcher.h"
 #include "console/posix/signals.h"
 #include "console/posix/terminal_charset.h"
 #include "console/posix/terminal_state.h"
@@ -43,13 +44,13 @@ class PosixConsole final : public Console {
   const bool outputTakesEscapes_;
   const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
   TerminalCharset charset_;
+  KeyMatcher keys_;
   std::vector<ShownText> shownTexts_;
   TerminalState terminal_;
   Signals signals_;
   FdOutput output_;
   FdInput input_;
   TokenReader tokens_;
-  std::string decoded_;  // the last token in CP1251, kept to reuse its memory
 };
 
 }  // namespace starsign
