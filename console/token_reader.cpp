@@ -12,7 +12,7 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 TokenReader::TokenReader(ByteSource& source, std::size_t longestKept)
     : source_(source),
       longestKept_(longestKept),
-      block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {
+      block_(std::make_unique_for_overwrite<char[]>(kBlockSize + 1)) {
   token_.reserve(longestKept);
 }
 
@@ -21,14 +21,16 @@ bool TokenReader::fill() {
   if (atEnd_) return false;
   begin_ = 0;
   end_ = source_.read({block_.get(), kBlockSize});
+  block_[end_] = ' ';
   atEnd_ = end_ == 0;
   return !atEnd_;
 }
 
-// Where the token that goes on at `from` stops: at white space or at the end of the block.
+// Where the token that goes on at `from` stops: at white space or at the end of the block,
+// where the space after the bytes read stops the scan.
 std::size_t TokenReader::endOfToken(std::size_t from) const {
   const char* const bytes = block_.get();
-  while (from < end_ && !isTokenSpace(bytes[from])) ++from;
+  while (!isTokenSpace(bytes[from])) ++from;
   return from;
 }
 

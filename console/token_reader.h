@@ -19,7 +19,9 @@ namespace starsign {
 // belongs to a token. A table, so that the scan costs one load a byte.
 inline constexpr std::array<bool, 256> kTokenSpace = [] {
   std::array<bool, 256> space{};
-  for (const unsigned char byte : {' ', '\t', '\n', '\v', '\f', '\r'}) space[byte] = true;
+  for (const char byte : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+    space[static_cast<unsigned char>(byte)] = true;
+  }
   return space;
 }();
 
@@ -55,8 +57,10 @@ class TokenReader {
 
   ByteSource& source_;
   std::size_t longestKept_;
-  std::unique_ptr<char[]> block_;  // not cleared: only bytes read into it are looked at
-  std::size_t begin_ = 0;          // unread bytes are block_[begin_, end_)
+  // The bytes read, then one space that ends the scan for a token's end. Not cleared: only
+  // bytes read into it are looked at.
+  std::unique_ptr<char[]> block_;
+  std::size_t begin_ = 0;  // unread bytes are block_[begin_, end_)
   std::size_t end_ = 0;
   bool atEnd_ = false;
   std::string token_;  // the first bytes of a token that runs on past the end of a block

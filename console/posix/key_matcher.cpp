@@ -6,13 +6,19 @@ namespace starsign {
 
 KeyMatcher::KeyMatcher(TerminalCharset& charset) : charset_(charset) {
   if (charset.isCp1251() || !charset.decodesByTable()) return;
-  std::array<std::string, kKeyCount> spellings;
+  // All the keys spelled one after another, each in room for the longest kept token.
+  std::string spelled(kKeyCount * kLongestKeptToken, '\0');
   std::array<std::string_view, kKeyCount> keys;
   for (std::size_t row = 0; row < kKeyCount; ++row) {
-    std::optional<std::string> spelling = charset.spell(SignTable[row].key.text());
-    if (!spelling) return;  // a key this terminal cannot show: left to decoding
-    spellings[row] = std::move(*spelling);
-    keys[row] = spellings[row];
+    char* const start = &spelled[row * kLongestKeptToken];
+    std::size_t size = 0;
+    for (const char character : SignTable[row].key.text()) {
+      const std::optional<std::string_view> spelling = charset.spellingOf(character);
+      // A key the terminal cannot show, or longer than a token is kept: left to decoding.
+      if (!spelling || size + spelling->size() > kLongestKeptToken) return;
+      for (const char byte : *spelling) start[size++] = byte;
+    }
+    keys[row] = {start, size};
   }
   spelledKeys_ = KeyIndex<kLongestKeptToken>::build(keys);
 }

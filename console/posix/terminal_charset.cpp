@@ -170,8 +170,8 @@ std::string TerminalCharset::encode(std::string_view text) const {
 std::optional<std::string> TerminalCharset::spell(std::string_view text) const {
   if (isCp1251_) return std::string(text);
   std::string result;
-  for (const char byte : text) {
-    const std::optional<std::string>& spelling = spellings_[static_cast<unsigned char>(byte)];
+  for (const char character : text) {
+    const std::optional<std::string_view> spelling = spellingOf(character);
     if (!spelling) return std::nullopt;
     result += *spelling;
   }

@@ -52,6 +52,13 @@ class TerminalCharset {
   std::string encode(std::string_view text) const;
   // `text` as the terminal spells it, or nothing when the charset lacks one of its characters.
   std::optional<std::string> spell(std::string_view text) const;
+  // One CP1251 character as a terminal that is not CP1251 spells it, or nothing when the
+  // charset lacks it.
+  std::optional<std::string_view> spellingOf(char character) const {
+    const std::optional<std::string>& spelling = spellings_[static_cast<unsigned char>(character)];
+    if (!spelling) return std::nullopt;
+    return *spelling;
+  }
 
   // The CP1251 form of `bytes`, or nothing unless every byte is part of a valid character
   // that CP1251 has. Nothing is dropped or replaced.
