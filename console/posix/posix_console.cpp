@@ -68,10 +68,10 @@ const std::string& PosixConsole::shown(std::string_view text) {
   return shownTexts_.emplace_back(ShownText{text, charset_.encode(text)}).shown;
 }
 
-std::optional<std::string> PosixConsole::readToken() {
+std::optional<std::string_view> PosixConsole::readToken() {
   const std::optional<TokenBytes> bytes = tokens_.next();
   if (!bytes) return std::nullopt;
-  return std::string(keys_.cp1251Of(*bytes));
+  return keys_.cp1251Of(*bytes);
 }
 
 void PosixConsole::waitForKey() {

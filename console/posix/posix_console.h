@@ -26,7 +26,7 @@ class PosixConsole final : public Console {
   void clear() override;
   void setColours() override;
   void print(std::string_view text) override;
-  std::optional<std::string> readToken() override;
+  std::optional<std::string_view> readToken() override;
   void waitForKey() override;
   void close() override;
 

@@ -122,10 +122,10 @@ class WindowsConsole final : public Console {
 
   void print(std::string_view text) override { output_.write(text); }
 
-  std::optional<std::string> readToken() override {
+  std::optional<std::string_view> readToken() override {
     const std::optional<TokenBytes> bytes = tokens_.next();
     if (!bytes) return std::nullopt;
-    return bytes->whole ? std::string(bytes->kept) : std::string();
+    return bytes->whole ? bytes->kept : std::string_view();
   }
 
   void waitForKey() override { runOnConsole(inputIsConsole_, kSilentKeyWait); }
