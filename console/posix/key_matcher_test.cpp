@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/posix/iconv_reference.h"
 #include "signs/cp1251.h"
 #include "signs/sign_table.h"
 
@@ -37,6 +38,23 @@ TEST(KeyMatcher, AnswersEveryKeyTypedInTheTerminalsCharset) {
       const std::optional<std::string> typed = charset.spell(row.key.text());
       if (!typed) continue;  // a Latin-1 terminal cannot type the key
       EXPECT_EQ(keys.cp1251Of({*typed, true}), row.key.text()) << name;
+    }
+  }
+}
+
+TEST(KeyMatcher, StatefulCharsetsDecodeTheTokenAsAWhole) {
+  // Each character spelled on its own carries its own shift sequences or byte-order mark,
+  // which a token typed in one go does not: such spellings must not be looked up.
+  for (const char* name : {"UTF-16", "UTF-7", "ISO-2022-JP"}) {
+    TerminalCharset charset(name);
+    KeyMatcher keys(charset);
+    EXPECT_FALSE(keys.looksUpTypedBytes()) << name;
+    for (const SignRow& row : SignTable) {
+      const std::optional<std::string> typed =
+          iconvVerdict("CP1251", name, row.key.text()).converted;
+      ASSERT_TRUE(typed) << name;
+      EXPECT_EQ(keys.cp1251Of({*typed, typed->size() <= kLongestKeptToken}), row.key.text())
+          << name;
     }
   }
 }
