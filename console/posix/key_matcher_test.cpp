@@ -24,6 +24,18 @@ const std::vector<Terminal> kTerminals = {
     {"MACCYRILLIC", true}, {"CP1251", false}, {"ISO-2022-JP", false}, {"ISO-8859-1", false},
 };
 
+// `text` as the terminal spells it, or nothing where the charset lacks a character of it.
+std::optional<std::string> spelled(const TerminalCharset& charset, std::string_view text) {
+  if (charset.isCp1251()) return std::string(text);
+  std::string bytes;
+  for (const char character : text) {
+    const std::optional<std::string_view> spelling = charset.spellingOf(character);
+    if (!spelling) return std::nullopt;
+    bytes += *spelling;
+  }
+  return bytes;
+}
+
 std::string answerTo(KeyMatcher& keys, std::string_view typed, bool whole = true) {
   const auto answer = findAnswer(keys.cp1251Of({typed, whole}));
   return answer ? std::string(*answer) : "no answer";
@@ -35,7 +47,7 @@ TEST(KeyMatcher, AnswersEveryKeyTypedInTheTerminalsCharset) {
     KeyMatcher keys(charset);
     EXPECT_EQ(keys.looksUpTypedBytes(), looksUpTypedBytes) << name;
     for (const SignRow& row : SignTable) {
-      const std::optional<std::string> typed = charset.spell(row.key.text());
+      const std::optional<std::string> typed = spelled(charset, row.key.text());
       if (!typed) continue;  // a Latin-1 terminal cannot type the key
       EXPECT_EQ(keys.cp1251Of({*typed, true}), row.key.text()) << name;
     }
@@ -74,7 +86,7 @@ TEST(KeyMatcher, NearMissesAndCutTokensGetNoAnswer) {
     }
     const std::string key = charset.encode(cp1251<u8"21март">);
     EXPECT_EQ(answerTo(keys, key, false), "no answer") << name << ": a token cut short";
-    if (charset.spell(cp1251<u8"21март">)) {
+    if (spelled(charset, cp1251<u8"21март">)) {
       EXPECT_EQ(answerTo(keys, key + key), "no answer") << name;
       EXPECT_EQ(answerTo(keys, key.substr(0, key.size() - 1)), "no answer") << name;
     }

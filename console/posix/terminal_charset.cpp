@@ -167,17 +167,6 @@ std::string TerminalCharset::encode(std::string_view text) const {
   return result;
 }
 
-std::optional<std::string> TerminalCharset::spell(std::string_view text) const {
-  if (isCp1251_) return std::string(text);
-  std::string result;
-  for (const char character : text) {
-    const std::optional<std::string_view> spelling = spellingOf(character);
-    if (!spelling) return std::nullopt;
-    result += *spelling;
-  }
-  return result;
-}
-
 std::optional<std::string> TerminalCharset::decode(std::string_view bytes) {
   std::string out;
   if (!decode(bytes, out)) return std::nullopt;

@@ -50,8 +50,6 @@ class TerminalCharset {
 
   // A character the terminal's charset lacks is shown as '?'.
   std::string encode(std::string_view text) const;
-  // `text` as the terminal spells it, or nothing when the charset lacks one of its characters.
-  std::optional<std::string> spell(std::string_view text) const;
   // One CP1251 character as a terminal that is not CP1251 spells it, or nothing when the
   // charset lacks it.
   std::optional<std::string_view> spellingOf(char character) const {

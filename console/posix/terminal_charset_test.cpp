@@ -104,7 +104,10 @@ TEST(TerminalCharset, Utf8SpellingsMadeWhileCompilingAreIconvs) {
   const TerminalCharset utf8("UTF-8");
   for (int byte = 0; byte < 256; ++byte) {
     const std::string character(1, static_cast<char>(byte));
-    EXPECT_EQ(utf8.spell(character), iconvVerdict("CP1251", "UTF-8", character).converted) << byte;
+    const std::optional<std::string_view> spelling = utf8.spellingOf(character[0]);
+    EXPECT_EQ(spelling ? std::optional<std::string>(*spelling) : std::nullopt,
+              iconvVerdict("CP1251", "UTF-8", character).converted)
+        << byte;
   }
 }
 
