@@ -26,7 +26,7 @@ for tool in bc /usr/bin/time valgrind cmake; do
 done
 
 starsign=$(realpath "${1:-build/starsign}")
-pairs=${2:-21}
+pairs=${2:-31}
 bench=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
