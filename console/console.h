@@ -66,10 +66,11 @@ class Console {
   virtual void setColours() = 0;
   virtual void print(const FixedText& text) = 0;
 
-  // The next token in CP1251, or nothing at the end of the input. A token that no key can
-  // equal (too long to be one, bytes invalid in the console's charset, a character CP1251
-  // lacks) comes back empty, which no key is, so no conversion can turn it into a key.
-  virtual std::optional<std::string> readToken() = 0;
+  // The next token in CP1251, or nothing at the end of the input; valid until the next
+  // read. A token that is no key may come back as any other text that is no key: one that
+  // no key can equal (too long to be one, bytes invalid in the console's charset, a
+  // character CP1251 lacks) comes back empty, so no conversion can turn it into a key.
+  virtual std::optional<std::string_view> readToken() = 0;
 
   // Waits, showing nothing, until one key is pressed.
   virtual void waitForKey() = 0;

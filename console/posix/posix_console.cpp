@@ -40,6 +40,7 @@ bool coloursRefused() {
 PosixConsole::PosixConsole(const std::string& charset)
     : coloursAllowed_(takesEscapes(kOutput) && !coloursRefused()),
       charset_(charset),
+      keys_(charset_),
       terminal_(kInput, kOutput, takesEscapes(kOutput)),
       output_(terminal_),
       input_(terminal_, output_),
@@ -59,11 +60,10 @@ void PosixConsole::print(const FixedText& text) {
   output_.write(*shown);
 }
 
-std::optional<std::string> PosixConsole::readToken() {
+std::optional<std::string_view> PosixConsole::readToken() {
   const std::optional<TokenBytes> bytes = tokens_.next();
   if (!bytes) return std::nullopt;
-  if (!bytes->whole || !charset_.decode(bytes->kept, decoded_)) return std::string();
-  return decoded_;
+  return keys_.cp1251Of(*bytes);
 }
 
 void PosixConsole::waitForKey() {

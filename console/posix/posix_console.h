@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/posix/fd_io.h"
+#include "console/posix/key_matcher.h"
 #include "console/posix/terminal.h"
 #include "console/posix/terminal_charset.h"
 #include "console/token_reader.h"
@@ -25,20 +26,20 @@ class PosixConsole final : public Console {
   void clear() override;
   void setColours() override;
   void print(const FixedText& text) override;
-  std::optional<std::string> readToken() override;
+  std::optional<std::string_view> readToken() override;
   void waitForKey() override;
   void close() override;
 
  private:
   const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
   TerminalCharset charset_;
+  KeyMatcher keys_;
   // Each fixed text in the terminal's charset, in its slot once it has been printed.
   std::array<std::optional<std::string>, kFixedTextSlots> shownTexts_;
   Terminal terminal_;
   FdOutput output_;
   FdInput input_;
   TokenReader tokens_;
-  std::string decoded_;  // the last token in CP1251, kept to reuse its memory
 };
 
 }  // namespace starsign

@@ -145,10 +145,10 @@ class WindowsConsole final : public Console {
     output_.write(text.text);
   }
 
-  std::optional<std::string> readToken() override {
+  std::optional<std::string_view> readToken() override {
     const std::optional<TokenBytes> bytes = tokens_.next();
     if (!bytes) return std::nullopt;
-    return bytes->whole ? std::string(bytes->kept) : std::string();
+    return bytes->whole ? bytes->kept : std::string_view();
   }
 
   void waitForKey() override {
