@@ -1,26 +1,48 @@
-# Writes NEWS as a Debian changelog: each "starsign VERSION (YYYY-MM-DD HH:MM UTC)" heading
-# becomes an entry of that version, its lines the entry's, closed by the maintainer and the
-# time.
-#   cmake -DNEWS=path -DOUTPUT=path -DMAINTAINER="Name <address>" -P news_to_changelog.cmake
+# Writes NEWS as a package changelog: each "starsign VERSION (YYYY-MM-DD HH:MM UTC)" heading
+# becomes an entry of that version and time, its "  * " items the entry's items.
+#   cmake -DNEWS=path -DOUTPUT=path -DMAINTAINER="Name <address>" -DFORMAT=debian -P ...
+#   cmake -DNEWS=path -DOUTPUT=path -DMAINTAINER="Name <address>" -DFORMAT=rpm -DRELEASE=1 -P ...
+# Debian's entries close with the maintainer and the time; RPM's open with them, and their
+# items begin with "- ", since a "*" at the start of a line would open a new entry.
+if(FORMAT STREQUAL "debian")
+  set(date_format -R)
+elseif(FORMAT STREQUAL "rpm")
+  set(date_format "+%a %b %d %Y")
+else()
+  message(FATAL_ERROR "FORMAT must be debian or rpm, not '${FORMAT}'")
+endif()
+
 file(STRINGS ${NEWS} lines)
 set(changelog "")
 set(trailer "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^starsign ([0-9.]+) \\(([0-9-]+ [0-9:]+ UTC)\\)$")
-    string(APPEND changelog "${trailer}")
     set(version ${CMAKE_MATCH_1})
-    execute_process(  # the time as Debian writes it
-      COMMAND date -u -R -d "${CMAKE_MATCH_2}"
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -d "${CMAKE_MATCH_2}" ${date_format}
       OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    string(APPEND changelog "starsign (${version}) unstable; urgency=medium\n\n")
-    set(trailer "\n -- ${MAINTAINER}  ${date}\n\n")
+    if(FORMAT STREQUAL "debian")
+      string(APPEND changelog "${trailer}starsign (${version}) unstable; urgency=medium\n\n")
+      set(trailer "\n -- ${MAINTAINER}  ${date}\n\n")
+    else()
+      if(NOT changelog STREQUAL "")
+        string(APPEND changelog "\n")
+      endif()
+      string(APPEND changelog "* ${date} ${MAINTAINER} - ${version}-${RELEASE}\n")
+    endif()
   elseif(line STREQUAL "")
-  else()
+  elseif(FORMAT STREQUAL "debian")
     string(APPEND changelog "${line}\n")
+  elseif(line MATCHES "^  \\* (.*)$")
+    string(APPEND changelog "- ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^    (.*)$")
+    string(APPEND changelog "  ${CMAKE_MATCH_1}\n")
+  else()
+    message(FATAL_ERROR "${NEWS}: '${line}' is neither a heading nor an indented item")
   endif()
 endforeach()
 if(changelog STREQUAL "")
-  message(FATAL_ERROR "${NEWS} has no heading like \"starsign 1.1.0 (2026-12-31 11:00 UTC)\"")
+  message(FATAL_ERROR "${NEWS} has no heading like \"starsign 1.2.0 (2026-12-31 14:00 UTC)\"")
 endif()
 string(REGEX REPLACE "\n\n$" "\n" changelog "${changelog}${trailer}")
 file(WRITE ${OUTPUT} "${changelog}")

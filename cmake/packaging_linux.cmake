@@ -21,37 +21,68 @@ foreach(page man/man1 man/ru/man1)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/man/${section})
 endforeach()
 
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(news_to_changelog ${CMAKE_CURRENT_LIST_DIR}/news_to_changelog.cmake)
 add_custom_command(OUTPUT ${generated}/changelog.gz
   COMMAND ${CMAKE_COMMAND} -DNEWS=${PROJECT_SOURCE_DIR}/NEWS -DOUTPUT=${generated}/changelog
-    "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}" -P ${CMAKE_CURRENT_LIST_DIR}/news_to_changelog.cmake
+    "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}" -DFORMAT=debian -P ${news_to_changelog}
   COMMAND gzip -9n -f ${generated}/changelog
-  DEPENDS ${PROJECT_SOURCE_DIR}/NEWS ${CMAKE_CURRENT_LIST_DIR}/news_to_changelog.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/NEWS ${news_to_changelog}
   COMMENT "Writing NEWS as a Debian changelog"
   VERBATIM)
+# rpmbuild reads it into the spec's %changelog when CPack packs.
+set(CPACK_RPM_CHANGELOG_FILE ${generated}/rpm-changelog)
+add_custom_command(OUTPUT ${CPACK_RPM_CHANGELOG_FILE}
+  COMMAND ${CMAKE_COMMAND} -DNEWS=${PROJECT_SOURCE_DIR}/NEWS -DOUTPUT=${CPACK_RPM_CHANGELOG_FILE}
+    "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}" -DFORMAT=rpm -DRELEASE=${CPACK_RPM_PACKAGE_RELEASE}
+    -P ${news_to_changelog}
+  DEPENDS ${PROJECT_SOURCE_DIR}/NEWS ${news_to_changelog}
+  COMMENT "Writing NEWS as an RPM changelog"
+  VERBATIM)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${generated}/copyright @ONLY)
-add_custom_target(documents ALL DEPENDS ${man_pages} ${generated}/changelog.gz)
+add_custom_target(documents ALL
+  DEPENDS ${man_pages} ${generated}/changelog.gz ${CPACK_RPM_CHANGELOG_FILE})
 
 install(TARGETS starsign RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${generated}/copyright ${generated}/changelog.gz DESTINATION ${doc_dir})
 
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
+include(${CMAKE_CURRENT_LIST_DIR}/package_architecture.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_prerequisites.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_member_modes.cmake)
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
-set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_SUMMARY "Tell a star sign from a date typed in Russian")
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
-set(CPACK_RPM_PACKAGE_URL https://opensource.org/licenses/MIT)
 set(CPACK_RPM_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_RPM_USER_FILELIST
-  "%doc /usr/share/doc/starsign/changelog.gz" "%license /usr/share/doc/starsign/copyright")
+  "%doc /usr/share/doc/starsign/changelog.gz" "%license /usr/share/doc/starsign/copyright"
+  "%lang(ru) /usr/share/man/ru/man1/starsign.1.gz")
+# The Russian message catalog, where the sources have one, is marked as Russian too.
+if(EXISTS ${PROJECT_SOURCE_DIR}/po/ru.po)
+  list(APPEND CPACK_RPM_USER_FILELIST "%lang(ru) /usr/share/locale/ru/LC_MESSAGES/starsign.mo")
+endif()
 # Folders every system has belong to the system's own packages, not to this one; so do the
-# build-ID links, which are the debuginfo packages' business.
+# build-ID links, which are the debuginfo packages' business. CPack has no setting for the
+# packager: rpmbuild takes it from this macro.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/man /usr/share/man/man1 /usr/share/man/ru /usr/share/man/ru/man1
-  /usr/share/doc)
-set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none")
+  /usr/share/doc /usr/share/locale /usr/share/locale/ru /usr/share/locale/ru/LC_MESSAGES)
+set(CPACK_RPM_SPEC_MORE_DEFINE
+  "%define _build_id_links none\n%define packager ${CPACK_PACKAGE_CONTACT}")
+
+# `cmake --build build --target release`: every download of the version, with SHA256SUMS.
+add_custom_target(release
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBUILD_DIR=${PROJECT_BINARY_DIR}
+    -DOUTPUT_DIR=${PROJECT_BINARY_DIR}/release-${PROJECT_VERSION} -DVERSION=${PROJECT_VERSION}
+    -DCPACK=${CMAKE_CPACK_COMMAND} -DTARBALL=${STARSIGN_SOURCE_TARBALL}
+    -P ${CMAKE_CURRENT_LIST_DIR}/release.cmake
+  COMMENT "Making every download of starsign ${PROJECT_VERSION}"
+  VERBATIM)
+add_dependencies(release dist starsign documents)

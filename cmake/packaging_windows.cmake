@@ -29,15 +29,13 @@ find_program(MAKENSIS makensis)
 if(MAKENSIS)
   set(STARSIGN_WINDOWS_FILES ${windows_files})
   set(STARSIGN_INSTALLER ${PROJECT_BINARY_DIR}/${package_name}-setup.exe)
-  # "Apps & features" shows it: the stripped program, the two texts and the uninstaller.
-  set(STARSIGN_INSTALLED_KB 260)
   configure_file(${PROJECT_SOURCE_DIR}/share/windows/installer.nsi.in
     ${PROJECT_BINARY_DIR}/generated/installer.nsi @ONLY)
   add_custom_command(OUTPUT ${STARSIGN_INSTALLER}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:starsign> ${windows_files}/starsign.exe
     COMMAND ${CMAKE_STRIP} ${windows_files}/starsign.exe
     COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 ${PROJECT_BINARY_DIR}/generated/installer.nsi
-    DEPENDS starsign windows_documents ${PROJECT_BINARY_DIR}/generated/installer.nsi
+    DEPENDS starsign windows_documents windows_icon ${PROJECT_BINARY_DIR}/generated/installer.nsi
     COMMENT "Making the installer with NSIS"
     VERBATIM)
   add_custom_target(installer DEPENDS ${STARSIGN_INSTALLER})

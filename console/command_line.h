@@ -1,13 +1,14 @@
-// The command line: --help and --version, answered before the console is touched. Every
-// other argument is ignored, as the dialogue takes none.
+// The command line, taken as GNU programs take it: -h or --help, --version, and an error for
+// any other argument that starts with "-", all answered before the console is touched. The
+// dialogue takes no operands, so other arguments (and a lone "-") are ignored.
 #pragma once
 
 #include <optional>
 
 namespace starsign {
 
-// The exit status when an option was answered, or nothing when the dialogue is to run.
-// Throws ConsoleError when the answer cannot be written.
+// The exit status when an option was answered or refused, or nothing when the dialogue is
+// to run. Throws ConsoleError when the answer cannot be written.
 std::optional<int> answerOptions(int argc, char** argv);
 
 }  // namespace starsign

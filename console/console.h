@@ -7,26 +7,56 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace starsign {
 
 // Input or output that failed for good: the dialogue cannot go on.
 class ConsoleError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `failed` is English, a literal that lives for the whole run, translated where the error
+  // is reported; `reason` is the system's own, already in the user's language, or empty.
+  ConsoleError(const char* failed, std::string reason)
+      : std::runtime_error(reason.empty() ? std::string(failed)
+                                          : std::string(failed) + ": " + reason),
+        failed_(failed),
+        reason_(std::move(reason)) {}
+
+  const char* failed() const { return failed_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  const char* failed_;
+  std::string reason_;
 };
 
 // Ends the dialogue with what failed and the reason errno gives, as in
 // "cannot write output: No space left on device".
 [[noreturn]] inline void failWithErrno(const char* what) {
-  throw ConsoleError(std::string(what) + ": " + std::strerror(errno));
+  throw ConsoleError(what, std::strerror(errno));
 }
+
+// Ends the dialogue with what failed where the system gives no reason.
+[[noreturn]] inline void failWithoutReason(const char* what) {
+  throw ConsoleError(what, {});
+}
+
+// A text the dialogue prints again and again, with a slot of its own among them, below
+// kFixedTextSlots: a console may keep it converted for its terminal in that slot and find it
+// there at once, wherever the text's bytes are stored.
+struct FixedText {
+  std::string_view text;
+  std::size_t slot;
+};
+
+inline constexpr std::size_t kFixedTextSlots = 16;
 
 class Console {
  public:
@@ -34,13 +64,13 @@ class Console {
 
   virtual void clear() = 0;
   virtual void setColours() = 0;
-  // `text` lives for the whole run, as every text the dialogue prints is a constant.
-  virtual void print(std::string_view text) = 0;
+  virtual void print(const FixedText& text) = 0;
 
-  // The next token in CP1251, or nothing at the end of the input. A token that no key can
-  // equal (too long to be one, bytes invalid in the console's charset, a character CP1251
-  // lacks) comes back empty, which no key is, so no conversion can turn it into a key.
-  virtual std::optional<std::string> readToken() = 0;
+  // The next token in CP1251, or nothing at the end of the input; valid until the next
+  // read. A token that is no key may come back as any other text that is no key: one that
+  // no key can equal (too long to be one, bytes invalid in the console's charset, a
+  // character CP1251 lacks) comes back empty, so no conversion can turn it into a key.
+  virtual std::optional<std::string_view> readToken() = 0;
 
   // Waits, showing nothing, until one key is pressed.
   virtual void waitForKey() = 0;
@@ -51,8 +81,9 @@ class Console {
 
 std::unique_ptr<Console> openConsole();
 
-// Writes `text` (CP1251) to standard output as the user's terminal or console shows it,
-// without opening the console: nothing is cleared, coloured or switched.
+// Writes `text`, a message as translated() gives it, to standard output as the user's
+// terminal or console shows it, without opening the console: nothing is cleared, coloured or
+// switched.
 void printWithoutConsole(std::string_view text);
 
 }  // namespace starsign

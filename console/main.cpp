@@ -4,35 +4,52 @@
 // prompt, reads one token, prints its sign's text when it is a date key, and waits for a key.
 
 #include <clocale>
-#include <cstdio>
+#include <cstddef>
 #include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "console/command_line.h"
 #include "console/console.h"
+#include "console/messages.h"
 #include "signs/cp1251.h"
 #include "signs/sign_table.h"
 
 namespace {
 
 using starsign::cp1251;
+using starsign::FixedText;
 
-constexpr std::string_view kTitleLine =
-    cp1251<u8"                                                      Программа    Знаки Тарвела\n">;
-constexpr std::string_view kPromptLine =
-    cp1251<u8"Введите пожалуйста дату и месяц сразу - пример 21март 21апрель и т.д. \n">;
+// The fixed texts' slots: the title, the prompt, then one an answer, by its sign.
+constexpr FixedText kTitleLine{
+    cp1251<u8"                                                      Программа    Знаки Тарвела\n">,
+    0};
+constexpr FixedText kPromptLine{
+    cp1251<u8"Введите пожалуйста дату и месяц сразу - пример 21март 21апрель и т.д. \n">, 1};
+constexpr std::size_t kFirstAnswerSlot = 2;
 
-static_assert(kTitleLine.size() == 81);
-static_assert(kPromptLine.size() == 71);
+static_assert(kTitleLine.text.size() == 81);
+static_assert(kPromptLine.text.size() == 71);
+static_assert(kFirstAnswerSlot + starsign::kSignCount <= starsign::kFixedTextSlots);
+
+FixedText fixedTextOf(const starsign::Answer& answer) {
+  return {answer.text, kFirstAnswerSlot + answer.sign};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // English until the catalog is chosen: looked up at start, so that it needs no memory.
+  const char* memoryExhausted = "memory exhausted";
   try {
+    starsign::chooseMessageLanguage();
+    memoryExhausted = starsign::translated("memory exhausted");
+
     if (const auto status = starsign::answerOptions(argc, argv)) return *status;
 
-    // The Russian locale of the C runtime; the console finds its charset on its own, so
-    // nothing below depends on whether this name exists here.
+    // The Russian locale of the C runtime. Where the name does not exist (glibc knows no
+    // "rus") the locale stays as the messages took it from the environment; the console
+    // finds its charset on its own, so nothing below depends on it.
     std::setlocale(LC_ALL, "rus");
 
     const auto console = starsign::openConsole();
@@ -43,12 +60,19 @@ int main(int argc, char** argv) {
       console->print(kPromptLine);
       const auto token = console->readToken();
       if (!token) break;  // end of input
-      if (const auto answer = starsign::findAnswer(*token)) console->print(*answer);
+      if (const auto answer = starsign::findAnswer(*token)) console->print(fixedTextOf(*answer));
       console->waitForKey();
     }
     console->close();
   } catch (const starsign::ConsoleError& error) {
-    std::fprintf(stderr, "starsign: %s\n", error.what());
+    // By now the console is gone and the terminal or console is as the program found it, so
+    // the message shows in the user's own colours.
+    const std::string_view separator = error.reason().empty() ? "" : ": ";
+    starsign::printToStandardError(
+        {"starsign: ", starsign::translated(error.failed()), separator, error.reason(), "\n"});
+    return EXIT_FAILURE;
+  } catch (const std::bad_alloc&) {
+    starsign::printToStandardError({"starsign: ", memoryExhausted, "\n"});
     return EXIT_FAILURE;
   }
   return EXIT_SUCCESS;

@@ -10,7 +10,9 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 }  // namespace
 
 TokenReader::TokenReader(ByteSource& source, std::size_t longestKept)
-    : source_(source), longestKept_(longestKept), buffer_(kBlockSize) {
+    : source_(source),
+      longestKept_(longestKept),
+      block_(std::make_unique_for_overwrite<char[]>(kBlockSize + 1)) {
   token_.reserve(longestKept);
 }
 
@@ -18,35 +20,47 @@ bool TokenReader::fill() {
   if (begin_ < end_) return true;
   if (atEnd_) return false;
   begin_ = 0;
-  end_ = source_.read(buffer_);
+  end_ = source_.read({block_.get(), kBlockSize});
+  block_[end_] = ' ';
   atEnd_ = end_ == 0;
   return !atEnd_;
 }
 
-// The end of the run of bytes from `from` on that are all white space, or all not.
-std::size_t TokenReader::endOfRun(std::size_t from, bool space) const {
-  const char* const bytes = buffer_.data();
-  while (from < end_ && isTokenSpace(bytes[from]) == space) ++from;
+// Where the token that goes on at `from` stops: at white space or at the end of the block,
+// where the space after the bytes read stops the scan.
+std::size_t TokenReader::endOfToken(std::size_t from) const {
+  const char* const bytes = block_.get();
+  while (!isTokenSpace(bytes[from])) ++from;
   return from;
+}
+
+TokenBytes TokenReader::kept(std::string_view token, bool wentOn) const {
+  return {token.substr(0, longestKept_), !wentOn && token.size() <= longestKept_};
 }
 
 std::optional<TokenBytes> TokenReader::next() {
   do {
     if (!fill()) return std::nullopt;
-    begin_ = endOfRun(begin_, true);
+    while (begin_ < end_ && isTokenSpace(block_[begin_])) ++begin_;
   } while (begin_ == end_);
 
-  token_.clear();
-  bool whole = true;
+  const std::size_t start = begin_;
+  begin_ = endOfToken(start);
+  const std::string_view inBlock(&block_[start], begin_ - start);
+  if (begin_ < end_) return kept(inBlock, false);  // at the white space that ends it
+
+  // The token runs on into the next block, which overwrites this one: keep its start.
+  token_.assign(kept(inBlock, false).kept);
+  bool wentOn = inBlock.size() > longestKept_;
   while (fill()) {
-    const std::size_t stop = endOfRun(begin_, false);
-    const std::size_t kept = std::min(stop - begin_, longestKept_ - token_.size());
-    token_.append(&buffer_[begin_], kept);
-    whole = whole && kept == stop - begin_;
+    const std::size_t stop = endOfToken(begin_);
+    const std::size_t more = std::min(stop - begin_, longestKept_ - token_.size());
+    token_.append(&block_[begin_], more);
+    wentOn = wentOn || more < stop - begin_;
     begin_ = stop;
-    if (begin_ < end_) break;  // at the white space that ends the token
+    if (begin_ < end_) break;
   }
-  return TokenBytes{token_, whole};
+  return kept(token_, wentOn);
 }
 
 }  // namespace starsign

@@ -1,22 +1,32 @@
 // Splits input into tokens: maximal runs of bytes that are not white space.
 //
-// Input is read in large blocks. A token may be of any length, but only its first bytes are
-// kept, so a huge token costs no more memory than a short one.
+// Input is read in large blocks, and a token that lies within one is handed out where it
+// lies. A token may be of any length, but only its first bytes are kept (copied out when it
+// runs on past the end of a block), so a huge token costs no more memory than a short one.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace starsign {
 
 // White space is exactly space, \t, \n, \v, \f and \r (9 to 13); every byte from 128 up
-// belongs to a token.
+// belongs to a token. A table, so that the scan costs one load a byte.
+inline constexpr std::array<bool, 256> kTokenSpace = [] {
+  std::array<bool, 256> space{};
+  for (const char byte : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+    space[static_cast<unsigned char>(byte)] = true;
+  }
+  return space;
+}();
+
 constexpr bool isTokenSpace(char byte) {
-  return byte == ' ' || (byte >= '\t' && byte <= '\r');
+  return kTokenSpace[static_cast<unsigned char>(byte)];
 }
 
 class ByteSource {
@@ -27,7 +37,7 @@ class ByteSource {
 };
 
 struct TokenBytes {
-  std::string_view kept;  // the token's first bytes; valid until the next read
+  std::string_view kept;  // the token's first bytes; valid until the next token is asked for
   bool whole = true;      // false when the token went on past `kept`
 };
 
@@ -42,15 +52,18 @@ class TokenReader {
  private:
   // Makes at least one unread byte available; false at the end of the input.
   bool fill();
-  std::size_t endOfRun(std::size_t from, bool space) const;
+  std::size_t endOfToken(std::size_t from) const;
+  TokenBytes kept(std::string_view token, bool wentOn) const;
 
   ByteSource& source_;
   std::size_t longestKept_;
-  std::vector<char> buffer_;
-  std::size_t begin_ = 0;  // unread bytes are buffer_[begin_, end_)
+  // The bytes read, then one space that ends the scan for a token's end. Not cleared: only
+  // bytes read into it are looked at.
+  std::unique_ptr<char[]> block_;
+  std::size_t begin_ = 0;  // unread bytes are block_[begin_, end_)
   std::size_t end_ = 0;
   bool atEnd_ = false;
-  std::string token_;
+  std::string token_;  // the first bytes of a token that runs on past the end of a block
 };
 
 }  // namespace starsign

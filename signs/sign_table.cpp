@@ -1,8 +1,7 @@
 #include "signs/sign_table.h"
 
-#include <cstdint>
-
 #include "signs/cp1251.h"
+#include "signs/key_index.h"
 
 namespace starsign {
 namespace {
@@ -36,7 +35,7 @@ struct SignRun {
   Date first;
 };
 
-constexpr std::array<SignRun, 12> kRuns = {{
+constexpr std::array<SignRun, kSignCount> kRuns = {{
     {cp1251<u8"Oven">, {21, 3}},          // Aries
     {cp1251<u8"ВЫ ТЕЛЕЦ">, {21, 4}},      // Taurus
     {cp1251<u8"Вы Близнецы">, {22, 5}},   // Gemini
@@ -67,7 +66,7 @@ constexpr std::array<SignRow, kKeyCount> buildSignTable() {
   Date date = kRuns.front().first;
   for (SignRow& row : table) {
     if (run + 1 < kRuns.size() && date == kRuns[run + 1].first) ++run;
-    row = {keyOf(date), kRuns[run].answer};
+    row = {keyOf(date), kRuns[run].answer, run};
     date = date.next();
   }
   return table;
@@ -75,46 +74,28 @@ constexpr std::array<SignRow, kKeyCount> buildSignTable() {
 
 static_assert(kRuns.front().first == Date{21, kMarch}, "the table's year starts on 21 March");
 
-// A hash index over the rows, so that a lookup costs one hash and about one comparison
-// rather than a scan of 372 keys; all keys differ, so the answer is the one a scan in table
-// order gives. Open addressing in a table a little over a third full.
-constexpr std::size_t kSlots = 1024;
-constexpr std::uint16_t kEmptySlot = 0xFFFF;
-
-constexpr std::size_t hashOf(std::string_view text) {
-  std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (const char byte : text) {
-    hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
-  }
-  return hash % kSlots;
-}
-
-constexpr std::array<std::uint16_t, kSlots> buildIndex(const std::array<SignRow, kKeyCount>& rows) {
-  std::array<std::uint16_t, kSlots> slots{};
-  slots.fill(kEmptySlot);
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    std::size_t slot = hashOf(rows[row].key.text());
-    while (slots[slot] != kEmptySlot) slot = (slot + 1) % kSlots;
-    slots[slot] = static_cast<std::uint16_t>(row);
-  }
-  return slots;
-}
-
 }  // namespace
 
 constexpr std::array<SignRow, kKeyCount> SignTable = buildSignTable();
 
 namespace {
-constexpr std::array<std::uint16_t, kSlots> kIndex = buildIndex(SignTable);
+
+constexpr std::array<std::string_view, kKeyCount> keysOf(
+    const std::array<SignRow, kKeyCount>& rows) {
+  std::array<std::string_view, kKeyCount> keys{};
+  for (std::size_t row = 0; row < rows.size(); ++row) keys[row] = rows[row].key.text();
+  return keys;
+}
+
+// The keys differ, so a key found by the index is the one a scan in table order finds.
+constexpr KeyIndex<kLongestKey> kKeyIndex = *KeyIndex<kLongestKey>::build(keysOf(SignTable));
+
 }  // namespace
 
-std::optional<std::string_view> findAnswer(std::string_view token) {
-  if (token.size() > kLongestKey) return std::nullopt;
-  for (std::size_t slot = hashOf(token); kIndex[slot] != kEmptySlot; slot = (slot + 1) % kSlots) {
-    const SignRow& row = SignTable[kIndex[slot]];
-    if (row.key.text() == token) return row.answer;
-  }
-  return std::nullopt;
+std::optional<Answer> findAnswer(std::string_view token) {
+  const std::optional<std::size_t> row = kKeyIndex.find(token);
+  if (!row) return std::nullopt;
+  return Answer{SignTable[*row].answer, SignTable[*row].sign};
 }
 
 }  // namespace starsign

@@ -25,16 +25,28 @@ struct DateKey {
   constexpr std::string_view text() const { return {bytes.data(), size}; }
 };
 
+inline constexpr std::size_t kSignCount = 12;
+
 struct SignRow {
   DateKey key;
   std::string_view answer;
+  std::size_t sign = 0;  // which of the kSignCount signs, 0 for Aries, in the year's order
+};
+
+// An answer text with its sign's number, which tells the answers apart without comparing
+// their bytes. It reads as its text wherever a text is wanted.
+struct Answer {
+  std::string_view text;
+  std::size_t sign = 0;
+
+  constexpr operator std::string_view() const { return text; }
 };
 
 // The rows follow the year from 21 March to 20 March; each sign owns one unbroken run.
 extern const std::array<SignRow, kKeyCount> SignTable;
 
-// The answer text of the row whose key is exactly `token` (same length, same bytes), or
-// nothing when no key is.
-std::optional<std::string_view> findAnswer(std::string_view token);
+// The answer of the row whose key is exactly `token` (same length, same bytes), or nothing
+// when no key is.
+std::optional<Answer> findAnswer(std::string_view token);
 
 }  // namespace starsign

@@ -3,6 +3,7 @@
 import os
 import select
 import subprocess
+import termios
 import time
 
 STARSIGN = os.path.abspath(
@@ -20,6 +21,10 @@ CLEAR = "\x1b[H\x1b[2J"
 COLOURS = "\x1b[31;106m\x1b[J"
 RESET = "\x1b[0m\x1b[J"
 
+# What a pseudo-terminal shows: it turns each line feed the program writes into CR LF.
+START = (CLEAR + COLOURS + CYCLE).replace("\n", "\r\n")
+NEXT = (COLOURS + CYCLE).replace("\n", "\r\n")
+
 
 def data(name):
     """The bytes of tests/data/`name`."""
@@ -28,8 +33,9 @@ def data(name):
 
 
 def environment(locale="C.UTF-8", **extra):
-    """The caller's environment with only `locale` naming the charset."""
-    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
+    """The caller's environment with only `locale` naming the charset and the language."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("LC_") and k not in ("LANG", "LANGUAGE")}
     env["LC_ALL"] = locale
     env.update(extra)
     return env
@@ -65,6 +71,18 @@ def read_exactly(fd, expected, timeout=TIMEOUT):
                       timeout)
     if seen != expected:
         raise AssertionError(f"output {seen!r}\n  is not {expected!r}")
+
+
+def key_wait_modes(local_modes):
+    """Whether a terminal's local modes (termios c_lflag) are the key wait's: neither line
+    input nor echo."""
+    return not local_modes & (termios.ICANON | termios.ECHO)
+
+
+def process_switches(pid):
+    """How often process `pid` has given up the processor: it grows each time it runs."""
+    with open(f"/proc/{pid}/status") as f:
+        return sum(int(line.split()[1]) for line in f if "ctxt_switches:" in line)
 
 
 def process_state(pid):

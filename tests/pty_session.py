@@ -19,10 +19,13 @@ class PtySession:
     with it: its process group is orphaned, so the kernel drops its stops. With `job`, it
     runs as a job would under a shell, in a process group of its own in the foreground, with
     its parent in the same session, so that it can be stopped. `stdin` (a file descriptor)
-    replaces the terminal as its input.
+    replaces the terminal as its input. With `controlling` false the program runs in a new
+    session without a controlling terminal, the pseudo-terminal being only its input and
+    output. `wrapper` is a command line the program runs under, such as strace's.
     """
 
-    def __init__(self, locale="C.UTF-8", term="xterm", job=False, stdin=None, args=(), **env):
+    def __init__(self, locale="C.UTF-8", term="xterm", job=False, stdin=None, args=(),
+                 controlling=True, wrapper=(), **env):
         self.fd, terminal = pty.openpty()
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
         program_env = environment(locale, TERM=term, **env)
@@ -33,8 +36,9 @@ class PtySession:
                 os.close(self.fd)
                 os.close(report_read)
                 os.setsid()
-                fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
-                self._start(terminal, stdin, program_env, job, report_write, args)
+                if controlling:
+                    fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
+                self._start(terminal, stdin, program_env, job, report_write, [*wrapper, STARSIGN, *args])
             finally:
                 os._exit(127)
         os.close(terminal)
@@ -47,7 +51,7 @@ class PtySession:
         self.status = None
 
     @staticmethod
-    def _start(terminal, stdin, env, job, report, args):
+    def _start(terminal, stdin, env, job, report, command):
         # Nothing of the test's own may stay open here: a pipe's write end would keep the
         # program's input from ever ending.
         for fd in map(int, os.listdir("/proc/self/fd")):
@@ -73,7 +77,7 @@ class PtySession:
         os.dup2(stdin if stdin is not None else terminal, 0)
         os.dup2(terminal, 1)
         os.dup2(terminal, 2)
-        os.execve(STARSIGN, [STARSIGN, *args], env)
+        os.execvpe(command[0], command, env)
 
     def send(self, data):
         os.write(self.fd, data.encode() if isinstance(data, str) else data)

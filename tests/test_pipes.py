@@ -6,6 +6,7 @@ import socket
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 
 from dialogue import CYCLE, STARSIGN, TIMEOUT, TITLE, data, environment, read_exactly, read_until, run_piped
@@ -76,15 +77,22 @@ class Options(unittest.TestCase):
         return subprocess.run([STARSIGN, *arguments], input=b"", capture_output=True,
                               env=environment(locale), timeout=TIMEOUT, **kwargs)
 
-    def test_help_and_version_answer_in_the_users_charset_and_exit(self):
-        for locale, codec in [("C.UTF-8", "utf-8"), ("ru_RU.KOI8-R", "koi8_r")]:
+    def test_help_and_version_answer_in_the_users_language_and_charset_and_exit(self):
+        cases = [
+            ("C.UTF-8", "utf-8", "Usage: starsign [OPTION]...\n",
+             "      --version  display the version and the licence, and exit\n",
+             "Full documentation: man starsign\n"),
+            ("ru_RU.KOI8-R", "koi8_r", "Использование: starsign [КЛЮЧ]...\n",
+             "      --version  показать версию и лицензию и выйти\n", "Подробнее: man starsign\n"),
+        ]
+        for locale, codec, usage, version_line, last_line in cases:
             with self.subTest(locale=locale):
                 run = self.run_with("--help", locale=locale)
                 self.assertEqual(run.returncode, 0)
                 text = run.stdout.decode(codec)
-                self.assertTrue(text.startswith("Использование: starsign [--help | --version]\n"))
-                self.assertIn("--version  показать версию и выйти\n", text)
-                self.assertTrue(text.endswith("Подробнее: man starsign\n"), text)
+                self.assertTrue(text.startswith(usage), text)
+                self.assertIn(version_line, text)
+                self.assertTrue(text.endswith(last_line), text)
                 self.assertNotIn(CYCLE, text)
 
                 run = self.run_with("--version", locale=locale)
@@ -94,11 +102,15 @@ class Options(unittest.TestCase):
                 self.assertEqual(lines[1], "Copyright (C) 2026 The starsign authors")
                 self.assertIn("MIT", lines[2])
 
-    def test_the_first_option_wins_and_other_arguments_are_ignored(self):
+    def test_options_are_taken_in_order_until_a_double_dash(self):
         self.assertTrue(self.run_with("x", "--version", "--help").stdout.startswith(b"starsign "))
-        run = subprocess.run([STARSIGN, "21март", "-h", "--"], input="21март\n".encode(),
-                             capture_output=True, env=environment(), timeout=TIMEOUT)
-        self.assertEqual(run.stdout, (CYCLE + "Oven" + CYCLE).encode())
+        self.assertTrue(self.run_with("21март", "-h", "--").stdout.startswith(b"Usage: "))
+        for arguments in [["--", "--help"], ["-", "21март"], ["x", "--", "-x"]]:
+            with self.subTest(arguments=arguments):
+                run = subprocess.run([STARSIGN, *arguments], input="21март\n".encode(),
+                                     capture_output=True, env=environment(), timeout=TIMEOUT)
+                self.assertEqual(run.stdout, (CYCLE + "Oven" + CYCLE).encode())
+                self.assertEqual(run.returncode, 0)
 
     def test_an_answer_that_cannot_be_written_fails(self):
         with open("/dev/full", "wb") as full:
@@ -203,6 +215,67 @@ class Resources(unittest.TestCase):
             subprocess.run([STARSIGN], input=data("session.input"), cwd=folder,
                            capture_output=True, env=environment(), timeout=TIMEOUT, check=True)
             self.assertEqual(os.listdir(folder), [])
+
+
+
+class OutputInBlocks(unittest.TestCase):
+    TOKENS = 20000
+
+    def test_a_non_blocking_output_read_slowly_gets_every_byte_and_the_program_waits(self):
+        read_end, write_end = os.pipe()
+        os.set_blocking(write_end, False)  # for the program too: the flag is the pipe's
+        with tempfile.TemporaryFile() as typed:
+            typed.write("21март\n".encode() * 2000)
+            typed.seek(0)
+            process = subprocess.Popen([STARSIGN], stdin=typed, stdout=write_end,
+                                       env=environment())
+        os.close(write_end)
+        output = b""
+        started = time.monotonic()
+        with os.fdopen(read_end, "rb", buffering=0) as reader:
+            while more := reader.read(32768):
+                output += more
+                time.sleep(0.05)  # the program finds the pipe full again and again
+        reading = time.monotonic() - started
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        self.assertEqual(process.returncode, 0)
+        self.assertEqual(output, ((CYCLE + "Oven") * 2000 + CYCLE).encode())
+        self.assertLess(usage.ru_utime + usage.ru_stime, reading / 2,
+                        "processor seconds: it spins rather than waits for the reader")
+
+    def test_on_a_blocking_pipe_output_leaves_in_64_kib_blocks(self):
+        with subprocess.Popen([STARSIGN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              env=environment()) as process:
+            writer = threading.Thread(
+                target=lambda: (process.stdin.write("21март\n".encode() * self.TOKENS),
+                                process.stdin.flush()))
+            writer.start()
+            # Every cycle shows once the program waits for more input.
+            output = read_until(process.stdout.fileno(),
+                                lambda seen: seen.count(TITLE.encode()) > self.TOKENS)
+            writer.join()
+            with open(f"/proc/{process.pid}/io") as io:
+                calls = {key: int(value) for key, value in (line.split(": ") for line in io)}
+            process.stdin.close()
+            self.assertEqual(process.wait(timeout=TIMEOUT), 0)
+        # A block at most per 64 KiB, and one more at each read, which writes out the rest.
+        self.assertLessEqual(calls["syscw"], len(output) // 65536 + calls["syscr"] + 1)
+
+
+class ClosedStandardStreams(unittest.TestCase):
+    def test_a_closed_standard_output_is_reported_as_closed(self):
+        # The descriptors the program opens itself must not take the closed one's place.
+        run = subprocess.run([STARSIGN], input=b"", stderr=subprocess.PIPE, env=environment(),
+                             timeout=TIMEOUT, preexec_fn=lambda: os.close(1))
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr, b"starsign: cannot write output: Bad file descriptor\n")
+
+    def test_with_standard_error_closed_the_dialogue_runs_as_ever(self):
+        run = subprocess.run([STARSIGN], input=data("session.input"), stdout=subprocess.PIPE,
+                             env=environment(), timeout=TIMEOUT, preexec_fn=lambda: os.close(2))
+        self.assertEqual(run.stdout, data("session.expected"))
+        self.assertEqual(run.returncode, 0)
 
 
 if __name__ == "__main__":

@@ -3,14 +3,11 @@
 import os
 import signal
 import termios
+import time
 import unittest
 
-from dialogue import CLEAR, COLOURS, CYCLE, RESET
+from dialogue import CLEAR, CYCLE, NEXT, RESET, START
 from pty_session import PtySession
-
-# The terminal turns each line feed the program writes into CR LF.
-START = (CLEAR + COLOURS + CYCLE).replace("\n", "\r\n")
-NEXT = (COLOURS + CYCLE).replace("\n", "\r\n")
 
 
 class Dialogue(unittest.TestCase):
@@ -74,13 +71,14 @@ class DumbTerminal(unittest.TestCase):
 
 
 class Options(unittest.TestCase):
-    def test_help_and_version_leave_the_terminal_alone(self):
-        for option in ["--help", "--version"]:
+    def test_options_and_refused_options_leave_the_terminal_alone(self):
+        for option, status in [("--help", 0), ("-h", 0), ("--version", 0), ("-x", 2),
+                               ("--colour", 2)]:
             with self.subTest(option):
                 s = PtySession(args=[option])
                 self.addCleanup(s.close)
                 modes = s.local_modes()
-                self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), 0)
+                self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), status)
                 self.assertNotIn(b"\x1b", s.output, "no clearing, no colours")
                 self.assertNotIn(CYCLE.replace("\n", "\r\n").encode(), s.output)
                 self.assertEqual(s.local_modes(), modes)
@@ -125,6 +123,21 @@ class KeyPresses(unittest.TestCase):
                 s.wait_for_key_wait(False)
                 s.send("20апрель\r")
                 s.wait_for_output(START + "21март\r\nOven" + NEXT + "20апрель\r\nOven")
+
+
+class KeyPressInPieces(unittest.TestCase):
+    def test_a_key_press_whose_bytes_arrive_apart_is_one_key(self):
+        s = PtySession()
+        self.addCleanup(s.close)
+        s.wait_for_output(START)
+        s.send("21март\r")
+        s.wait_for_key_wait()
+        s.send("\x1b")
+        time.sleep(0.04)  # as over a slow link; well inside the wait for the rest
+        s.send("[A")
+        s.wait_for_key_wait(False)
+        s.send("20апрель\r")
+        s.wait_for_output(START + "21март\r\nOven" + NEXT + "20апрель\r\nOven")
 
 
 class Endings(unittest.TestCase):

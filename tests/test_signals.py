@@ -2,20 +2,20 @@
 whole characters and the program's own sequences, is put back while the program is stopped
 or gone, and the program runs on after the last continue."""
 
+import contextlib
 import os
 import random
 import re
+import shutil
 import signal
 import tempfile
 import threading
 import time
 import unittest
 
-from dialogue import CLEAR, COLOURS, CYCLE, RESET, TIMEOUT
+from dialogue import CLEAR, COLOURS, CYCLE, RESET, START, TIMEOUT
 from pty_session import PtySession
 
-START = (CLEAR + COLOURS + CYCLE).replace("\n", "\r\n")
-NEXT = (COLOURS + CYCLE).replace("\n", "\r\n")
 PLAIN_CYCLE = CYCLE.replace("\n", "\r\n").encode()
 PROGRAM_SEQUENCES = re.compile(b"|".join(re.escape(s.encode()) for s in (CLEAR, COLOURS, RESET)))
 
@@ -33,6 +33,8 @@ def in_key_wait(test, **options):
     s.wait_for_output(START)
     s.send("21март\r")
     s.wait_for_key_wait()
+    # All output read so far, so that a later wait for the end of it waits for new output.
+    s.wait_for(lambda: s.output.endswith(b"Oven"), "the answer")
     return s
 
 
@@ -155,6 +157,166 @@ class KeyPressGap(unittest.TestCase):
         s.send("20апрель\r")
         s.wait_for(lambda: s.output.endswith("20апрель\r\nOven".encode()),
                    "the next date read whole")
+
+
+
+class EndingAfterAStop(unittest.TestCase):
+    """Stopped and brought back in the key wait, the program still knows its colours are on
+    the screen: ending from the key wait takes them back."""
+
+    def stopped_and_continued(self, **options):
+        s = PtySession(job=True, **options)
+        self.addCleanup(s.close)
+        s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the prompt")
+        s.send("21март\r")
+        s.wait_for_key_wait()
+        s.wait_for(lambda: s.output.endswith(b"Oven"), "the answer")
+        os.kill(s.pid, signal.SIGTSTP)
+        s.wait_for_state(running=False)
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for_state(running=True)
+        s.wait_for_key_wait()
+        return s
+
+    def test_ending_from_the_key_wait_after_a_stop_resets_the_colours(self):
+        for name, keys, number in [("Ctrl+C", "\x03", signal.SIGINT),
+                                   ("SIGTERM", None, signal.SIGTERM)]:
+            with self.subTest(name):
+                s = self.stopped_and_continued()
+                s.wait_for(lambda: s.output.endswith((RESET + COLOURS).encode()), "the colours")
+                if keys:
+                    s.send(keys)
+                else:
+                    os.kill(s.pid, number)
+                status = s.wait_for_exit()
+                self.assertEqual(os.WTERMSIG(status), number)
+                self.assertTrue(s.output.endswith((RESET + COLOURS + RESET).encode()),
+                                s.output[-40:])
+                self.assertFalse(s.is_waiting_for_key(), "echo and line input")
+
+    def test_with_no_color_no_colour_comes_back_after_a_stop(self):
+        s = self.stopped_and_continued(NO_COLOR="1")
+        s.send("x")
+        s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the next cycle")
+        s.send("\x04")
+        self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), 0)
+        self.assertNotIn(b"\x1b[31", s.output)
+
+
+class KeyPressGapPastItsEnd(unittest.TestCase):
+    def test_a_stop_longer_than_the_gap_ends_the_key_press_when_it_goes_on(self):
+        s = in_key_wait(self)
+        s.send("\x1b")
+        time.sleep(0.03)  # inside the wait for the rest of the key press
+        os.kill(s.pid, signal.SIGSTOP)
+        time.sleep(0.3)  # the gap's end passes while the program is stopped
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the lone Escape taken as a key")
+        s.send("20апрель\r")
+        s.wait_for(lambda: s.output.endswith("20апрель\r\nOven".encode()),
+                   "the next date read whole")
+
+
+@contextlib.contextmanager
+def inherited(ignored=(), blocked=()):
+    """What a program started meanwhile inherits: `ignored` signals ignored (as a shell's
+    trap '' leaves them) and `blocked` ones in its signal mask."""
+    handlers = {number: signal.signal(number, signal.SIG_IGN) for number in ignored}
+    mask = signal.pthread_sigmask(signal.SIG_BLOCK, blocked)
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, mask)
+        for number, handler in handlers.items():
+            signal.signal(number, handler)
+
+
+class InheritedSignals(unittest.TestCase):
+    def assert_quiet_key_wait_goes_on(self, s):
+        """Nothing is written, the key wait holds, and a key ends it as ever."""
+        shown = len(s.output)
+        moment = time.monotonic() + 0.2  # for anything the program would do, read meanwhile
+        s.wait_for(lambda: time.monotonic() > moment, "a moment")
+        self.assertNotEqual(s.state(), "T", "stopped")
+        self.assertEqual(s.output[shown:], b"", "the terminal was touched")
+        self.assertTrue(s.is_waiting_for_key())
+        s.send("k")
+        s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the next cycle")
+
+    def test_ending_signals_ignored_at_start_stay_ignored(self):
+        for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT]:
+            with self.subTest(number.name):
+                with inherited(ignored=[number]):
+                    s = in_key_wait(self)
+                os.kill(s.pid, number)
+                self.assert_quiet_key_wait_goes_on(s)
+
+    def test_ctrl_z_with_sigtstp_ignored_keeps_the_quiet_key_wait(self):
+        with inherited(ignored=[signal.SIGTSTP]):
+            s = in_key_wait(self, job=True)
+        s.send("\x1a")
+        self.assert_quiet_key_wait_goes_on(s)
+
+    def test_ending_signals_blocked_at_start_still_end_it(self):
+        for number in [signal.SIGTERM, signal.SIGHUP]:
+            for waiting in [False, True]:
+                with self.subTest(number.name, in_key_wait=waiting):
+                    with inherited(blocked=[number]):
+                        if waiting:
+                            s = in_key_wait(self)
+                        else:
+                            s = PtySession()
+                            self.addCleanup(s.close)
+                            s.wait_for_output(START)
+                    os.kill(s.pid, number)
+                    status = s.wait_for_exit()
+                    self.assertTrue(os.WIFSIGNALED(status), status)
+                    self.assertEqual(os.WTERMSIG(status), number)
+                    self.assertFalse(s.is_waiting_for_key(), "echo and line input")
+                    self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
+
+
+
+def under_strace(*options):
+    """A wrapper that runs the program under strace in its own process, the tracer out of its
+    process group (-DD), so that only the program gets the terminal's signals."""
+    return [shutil.which("strace"), "-f", "-DD", "-qq", "-o", os.devnull, "--seccomp-bpf",
+            *options]
+
+
+def is_stopped(s):
+    return s.state() in ("T", "t")  # t: stopped while traced
+
+
+@unittest.skipUnless(shutil.which("strace"), "needs strace")
+class StopsWithFaultsInjected(unittest.TestCase):
+    def test_without_a_watch_for_the_pending_stop_ctrl_z_still_stops_the_program(self):
+        s = in_key_wait(self, job=True, wrapper=under_strace(
+            "-e", "trace=signalfd4", "-e", "inject=signalfd4:error=EMFILE"))
+        s.send("\x1a")
+        s.wait_for(lambda: is_stopped(s), "the program to stop")
+        time.sleep(0.2)
+        self.assertTrue(is_stopped(s), "it went on by itself")
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for(lambda: not is_stopped(s), "the program to go on")
+        s.wait_for_key_wait()
+        s.send("k")
+        s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the next cycle")
+
+    def test_a_continue_while_the_terminal_is_put_back_for_a_stop_cancels_the_stop(self):
+        # Every write from the one that puts the colours back is held up long enough for the
+        # continue to come while the program has yet to stop.
+        s = in_key_wait(self, job=True, wrapper=under_strace(
+            "-e", "trace=write", "-e", "inject=write:delay_exit=300000:when=3+"))
+        os.kill(s.pid, signal.SIGTTIN)
+        s.wait_for(lambda: s.output.endswith(RESET.encode()), "the terminal put back")
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for(lambda: s.output.endswith((RESET + COLOURS).encode()), "the colours again")
+        s.wait_for_key_wait()
+        time.sleep(0.5)
+        self.assertFalse(is_stopped(s), "stopped after the last continue")
+        s.send("k")
+        s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the next cycle")
 
 
 if __name__ == "__main__":

@@ -3,11 +3,10 @@
 import os
 import shutil
 import tempfile
-import time
 import termios
 import unittest
 
-from dialogue import STARSIGN, environment, process_state
+from dialogue import STARSIGN, environment, key_wait_modes, process_state, process_switches
 from tmux_window import PROMPT_ROW, RED_ON_AQUA, TITLE_ROW, Window
 
 
@@ -27,8 +26,7 @@ class ShellWindow(Window):
             os.close(fd)
 
     def is_waiting_for_key(self):
-        return not self.local_modes() & (termios.ICANON | termios.ECHO)
-
+        return key_wait_modes(self.local_modes())
 
     def modes_words(self):
         """What `stty -a` says of the terminal, as the shell has it now."""
@@ -110,12 +108,13 @@ class BackgroundJobs(unittest.TestCase):
                 w.press("C-z")
                 pid = self.job()
                 self.stopped(pid)
+                switches = process_switches(pid)
                 w.type("bg")
                 w.press("Enter")
                 # In the background it waits for the key without touching the terminal, or
-                # stops when it tries to read one.
-                w.wait_for(lambda: process_state(pid) in "ST", "the job to go on")
-                time.sleep(0.3)
+                # stops when it tries to read one: it has run since the stop, and rests.
+                w.wait_for(lambda: process_switches(pid) > switches and
+                           process_state(pid) in "ST", "the job to go on and rest")
                 words = w.modes_words()
                 self.assertIn("echo", words)
                 self.assertIn("icanon", words)
@@ -135,6 +134,23 @@ class BackgroundJobs(unittest.TestCase):
         w.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
         w.type("stty -tostop")
         w.press("Enter")
+
+
+@unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")
+class BackgroundStart(unittest.TestCase):
+    def test_started_in_the_background_it_stops_at_its_first_read_with_nothing_typed(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        w = ShellWindow(folder.name)
+        self.addCleanup(w.close)
+        path = os.path.join(folder.name, "job")
+        # The job's pid comes from the same command line: nothing is typed after it starts.
+        w.type(f"{STARSIGN} & echo $! > {path}.new && mv {path}.new {path}")
+        w.press("Enter")
+        w.wait_for(lambda: os.path.exists(path), "the job's pid")
+        with open(path) as f:
+            pid = int(f.read())
+        w.wait_for(lambda: process_state(pid) == "T", "the job to stop")
 
 
 @unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")

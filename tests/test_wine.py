@@ -7,6 +7,7 @@ so the runs are short.
 
 import contextlib
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -17,6 +18,7 @@ from dialogue import CYCLE, STARSIGN, data, environment, read_exactly
 from tmux_window import PROMPT_ROW, RED_ON_AQUA, TITLE_ROW, Window
 
 WINE = os.environ.get("WINE", "wine")
+CONSOLE_PROBE = os.environ.get("CONSOLE_PROBE", "")
 WINE_TIMEOUT = 60  # seconds; Wine starts slowly on a busy machine
 PREFIX_TIMEOUT = 300  # seconds; the first wineboot makes a whole Windows tree
 prefix = None
@@ -34,9 +36,10 @@ def tearDownModule():
     shutil.rmtree(prefix, ignore_errors=True)
 
 
-def wine_environment(**extra):
-    # Wine passes Cyrillic to and from a terminal only in a UTF-8 locale.
-    return environment("C.UTF-8", WINEPREFIX=prefix, WINEDEBUG="-all", **extra)
+def wine_environment(locale="C.UTF-8", **extra):
+    # Wine passes Cyrillic to and from a terminal only in a UTF-8 locale. The locale also
+    # gives Windows' display language: Russian under ru_RU.UTF-8, English under C.UTF-8.
+    return environment(locale, WINEPREFIX=prefix, WINEDEBUG="-all", **extra)
 
 
 @contextlib.contextmanager
@@ -70,25 +73,49 @@ class Piped(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         self.folder = folder.name
 
-    def start(self, stdout=subprocess.PIPE):
+    def start(self, stdout=subprocess.PIPE, locale="C.UTF-8"):
         return subprocess.Popen([WINE, STARSIGN], stdin=subprocess.PIPE, stdout=stdout,
-                                stderr=subprocess.PIPE, cwd=self.folder, env=wine_environment())
+                                stderr=subprocess.PIPE, cwd=self.folder,
+                                env=wine_environment(locale))
 
-    def test_help_and_version_are_cp1251_text_when_redirected(self):
-        for arguments in [["--help"], ["/?"], ["x", "--help"]]:
-            with self.subTest(arguments=arguments):
-                run = subprocess.run([WINE, STARSIGN, *arguments], capture_output=True,
-                                     cwd=self.folder, env=wine_environment(),
-                                     timeout=WINE_TIMEOUT)
-                self.assertEqual(run.returncode, 0)
-                self.assertTrue(run.stdout.startswith(
-                    windows_text("Использование: starsign [--help | --version]\n")))
-                self.assertTrue(run.stdout.endswith(windows_text("man starsign\n")))
-        run = subprocess.run([WINE, STARSIGN, "--version"], capture_output=True, cwd=self.folder,
-                             env=wine_environment(), timeout=WINE_TIMEOUT)
+    def run_with(self, *arguments, locale="C.UTF-8"):
+        return subprocess.run([WINE, STARSIGN, *arguments], capture_output=True,
+                              cwd=self.folder, env=wine_environment(locale),
+                              timeout=WINE_TIMEOUT)
+
+    def test_help_and_version_are_cp1251_text_in_the_display_language_when_redirected(self):
+        cases = [
+            ("C.UTF-8", "Usage: starsign [OPTION]...\n",
+             "      --version   display the version and the licence, and exit\n"),
+            ("ru_RU.UTF-8", "Использование: starsign [КЛЮЧ]...\n",
+             "      --version   показать версию и лицензию и выйти\n"),
+        ]
+        for locale, usage, last_line in cases:
+            for arguments in [["--help"], ["/?"], ["-h"], ["x", "--help"]]:
+                with self.subTest(locale=locale, arguments=arguments):
+                    run = self.run_with(*arguments, locale=locale)
+                    self.assertEqual(run.returncode, 0)
+                    self.assertTrue(run.stdout.startswith(windows_text(usage)), run.stdout)
+                    self.assertTrue(run.stdout.endswith(windows_text(last_line)), run.stdout)
+                    self.assertNotIn(b"man starsign", run.stdout, "Windows has no man")
+        run = self.run_with("--version")
         self.assertEqual(run.returncode, 0)
         self.assertTrue(run.stdout.startswith(
             f"starsign {os.environ['STARSIGN_VERSION']}\r\n".encode()))
+
+    def test_an_argument_that_is_no_option_is_refused_in_the_display_language(self):
+        cases = [
+            ("C.UTF-8", "starsign: invalid option -- 'x'\n"
+             "Try 'starsign --help' for more information.\n"),
+            ("ru_RU.UTF-8", "starsign: неверный ключ — «x»\n"
+             "Подробнее — по команде «starsign --help».\n"),
+        ]
+        for locale, message in cases:
+            with self.subTest(locale=locale):
+                run = self.run_with("-x", locale=locale)
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(run.stderr, windows_text(message))
 
     def test_no_byte_is_special_in_piped_input(self):
         # 0x1A (Ctrl+Z) ends a file only for a console's text mode; in a pipe it is a token
@@ -115,6 +142,15 @@ class Piped(unittest.TestCase):
         _, stderr = run.communicate(dates, timeout=WINE_TIMEOUT)
         self.assertEqual(run.returncode, 1)
         self.assertRegex(stderr.decode(), r"^starsign: cannot write output: .*[Pp]ipe.*\r\n$")
+        # In Russian, Windows' reason too.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        run = self.start(stdout=write_end, locale="ru_RU.UTF-8")
+        os.close(write_end)
+        _, stderr = run.communicate(dates, timeout=WINE_TIMEOUT)
+        self.assertEqual(run.returncode, 1)
+        self.assertRegex(stderr.decode("cp1251"),
+                         r"^starsign: не удаётся записать вывод: [А-Яа-я][^\n]*\r\n$")
 
         with small_disk(self) as disk, open(os.path.join(disk, "out"), "wb") as full:
             run = self.start(stdout=full)
@@ -149,13 +185,14 @@ class Piped(unittest.TestCase):
 
 @unittest.skipUnless(shutil.which("tmux"), "needs tmux")
 class ConsoleWindow(unittest.TestCase):
-    def open_window(self, redirect=""):
+    def open_window(self, redirect="", locale="C.UTF-8"):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         self.folder = os.path.join(folder.name, "work")  # the program's, tmux's socket apart
         os.mkdir(self.folder)
         window = Window(folder.name, f"{WINE} {STARSIGN} {redirect}",
-                        wine_environment(TERM="xterm"), timeout=WINE_TIMEOUT, cwd=self.folder)
+                        wine_environment(locale, TERM="xterm"), timeout=WINE_TIMEOUT,
+                        cwd=self.folder)
         self.addCleanup(window.close)
         return window
 
@@ -203,10 +240,24 @@ class ConsoleWindow(unittest.TestCase):
                 window.close()
 
     def test_help_on_the_console_is_cyrillic_and_touches_nothing(self):
-        w = self.open_window("--help; sleep 60")
-        w.wait_for_row(0, "Использование: starsign [--help | --version]")
+        w = self.open_window("--help; sleep 60", locale="ru_RU.UTF-8")
+        w.wait_for_row(0, "Использование: starsign [КЛЮЧ]...")
         self.assertNotIn("106m", "".join(w.rows(colours=True)), "no colours")
         self.assertFalse(any(row.startswith(TITLE_ROW.strip()) for row in w.rows()))
+
+    def test_a_line_typed_ahead_is_read_whole_and_skips_the_key_wait(self):
+        # Both lines reach the console's queue before the first answer is shown: the key wait
+        # must not take the "2" of the second, and the wait after it must still wait.
+        w = self.open_window()
+        w.wait_for_row(1, PROMPT_ROW)
+        w.type("21март\r22июнь\r")
+        w.wait_for_row(6, "Вы Рак")
+        rows = w.rows()
+        self.assertEqual(rows[2:6], ["21март", "Oven" + TITLE_ROW, PROMPT_ROW, "22июнь"])
+        time.sleep(1)
+        self.assertEqual(w.rows(), rows, "the key wait after the second answer goes on waiting")
+        w.press("Space")
+        w.wait_for_row(7, PROMPT_ROW)
 
     def test_output_to_a_file_holds_only_the_dialogue(self):
         w = self.open_window("> dialogue.txt")
@@ -223,6 +274,62 @@ class ConsoleWindow(unittest.TestCase):
         w.wait_for(lambda: written() == windows_text(CYCLE + "Oven"), "the answer in the file")
         w.press("Space")
         w.wait_for(lambda: written() == windows_text(CYCLE + "Oven" + CYCLE), "the next cycle")
+
+
+@unittest.skipUnless(shutil.which("tmux"), "needs tmux")
+@unittest.skipUnless(CONSOLE_PROBE, "needs the console probe (CONSOLE_PROBE)")
+class ConsoleLeftAsFound(unittest.TestCase):
+    """The console's code pages and text attribute after the program, on each way out that
+    Wine can drive. The probe sets code pages 850 and 852 and yellow on blue first.
+
+    Not driven here: Ctrl+Z then Enter (Wine's terminal console drops the Ctrl+Z; an empty
+    pipe ends the input instead, the same way out), Ctrl+Break (Wine's GenerateConsoleCtrlEvent
+    fails, and the key sends no control event) and closing the window (the console ends with
+    it: nothing is left to ask)."""
+
+    AS_FOUND = "after: input 850 output 852 attribute 1E exit "
+
+    def run_probe(self, way, *keys):
+        """The screen's text once the program has ended and the probe reported."""
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        w = Window(folder.name, f"{WINE} {CONSOLE_PROBE} {way} {STARSIGN}; sleep 600",
+                   wine_environment(TERM="xterm"), timeout=WINE_TIMEOUT)
+        self.addCleanup(w.close)
+        for row, key in keys:
+            w.wait_for(lambda: row in w.rows(), f"{row!r} on the screen")
+            w.press(key)
+
+        def screen():
+            return "\n".join(row for row in w.rows() if row)
+
+        # The full stop ends the report: the line is whole.
+        w.wait_for(lambda: re.search(r"after: .* exit [0-9A-F]+\.$", screen()),
+                   "the probe's report")
+        return screen().removesuffix(".")
+
+    def test_the_console_is_left_as_found(self):
+        cases = [
+            # way, keys pressed (each once the row before it is on the screen), status
+            ("no-input", [], "0"),
+            ("typed", [(PROMPT_ROW, "C-c")], None),  # Wine's status for Ctrl+C, not Windows'
+            ("typed", [(PROMPT_ROW, "21март"), (PROMPT_ROW, "Enter"), ("Oven", "C-c")], None),
+        ]
+        for way, keys, status in cases:
+            with self.subTest(way=way, keys=keys):
+                screen = self.run_probe(way, *keys)
+                report = screen[screen.index("after: "):]
+                self.assertTrue(report.startswith(self.AS_FOUND), report)
+                if status is not None:
+                    self.assertEqual(report, self.AS_FOUND + status)
+                self.assertNotIn("starsign:", screen)
+
+    def test_an_error_is_told_and_the_console_left_as_found(self):
+        for way, message in [("broken-pipe", "starsign: cannot write output: Pipe closed"),
+                             ("unreadable", "starsign: cannot read input: Bad file descriptor")]:
+            with self.subTest(way=way):
+                screen = self.run_probe(way)
+                self.assertEqual(screen.split("\n")[-2:], [message, self.AS_FOUND + "1"])
 
 
 if __name__ == "__main__":

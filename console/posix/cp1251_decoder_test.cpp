@@ -1,30 +1,15 @@
 #include "console/posix/cp1251_decoder.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <random>
 #include <vector>
 
+#include "console/posix/iconv_reference.h"
 #include "console/posix/terminal_charset.h"
 
 namespace starsign {
 namespace {
-
-// iconv's own verdict on `bytes`, converted in one call: the reference the table must match.
-std::optional<std::string> iconvToCp1251(const char* charset, const std::string& bytes) {
-  const iconv_t cd = iconv_open("CP1251", charset);
-  std::string out(bytes.size() + 8, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t inLeft = bytes.size();
-  char* to = out.data();
-  std::size_t toLeft = out.size();
-  const std::size_t inexact = iconv(cd, &in, &inLeft, &to, &toLeft);
-  iconv_close(cd);
-  if (inexact != 0) return std::nullopt;
-  out.resize(out.size() - toLeft);
-  return out;
-}
 
 // Random bytes, mostly made of real spellings of Cyrillic letters and digits, with now and
 // then a byte from anywhere.

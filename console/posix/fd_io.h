@@ -1,49 +1,43 @@
-// Reading and writing the standard streams in large blocks, with errors that end the dialogue.
-// Every wait goes through Signals, so that signals are acted on while the program waits.
+// The standard streams in large blocks, through the terminal's owner.
 #pragma once
 
-#include <functional>
-#include <optional>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "console/posix/signals.h"
+#include "console/posix/terminal.h"
 #include "console/token_reader.h"
 
 namespace starsign {
 
-// One byte, waiting as long as it takes; nothing at the end of the input.
-std::optional<char> readByte(int fd, Signals& signals);
-
-// Input that calls `beforeReading` before every read, so that the user sees all output
-// before the program waits, and none is lost when the read fails.
-class FdInput final : public ByteSource {
- public:
-  FdInput(int fd, Signals& signals, std::function<void()> beforeReading);
-  std::size_t read(std::span<char> buffer) override;
-
- private:
-  int fd_;
-  Signals& signals_;
-  std::function<void()> beforeReading_;
-};
-
 // Output held in a large block until it is full or flush() is called. Each block starts
-// and ends between whole texts.
+// and ends between whole texts, and records where each text in it ends, so that a write
+// cut short by an ending signal can be finished up to a whole text.
 class FdOutput {
  public:
-  FdOutput(int fd, Signals& signals);
-  void write(std::string_view bytes);
+  explicit FdOutput(Terminal& terminal);
+  // `text` is one whole text: a character string or an escape sequence.
+  void write(std::string_view text);
   void flush();
 
  private:
-  void writeAll(std::string_view bytes);
-
-  int fd_;
-  Signals& signals_;
+  Terminal& terminal_;
   std::vector<char> block_;
-  std::size_t held_ = 0;  // bytes waiting in block_
+  std::size_t used_ = 0;                 // bytes waiting in block_
+  std::vector<std::uint32_t> textEnds_;  // where each text in block_ ends
+};
+
+// Input that writes out all output before every read, so that the user sees it before the
+// program waits, and none is lost when the read fails.
+class FdInput final : public ByteSource {
+ public:
+  FdInput(Terminal& terminal, FdOutput& output) : terminal_(terminal), output_(output) {}
+  std::size_t read(std::span<char> buffer) override;
+
+ private:
+  Terminal& terminal_;
+  FdOutput& output_;
 };
 
 }  // namespace starsign

@@ -30,24 +30,25 @@ int aboveStandardStreams(int fd) {
 
 // A signalfd is readable while one of its signals is pending; it takes one only when read,
 // and it is never read.
-PendingSignalWatch::PendingSignalWatch(int signal) : signal_(signal) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  fd_ = aboveStandardStreams(signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
+PendingSignalWatch::PendingSignalWatch(const sigset_t& signals) : signals_(signals) {
+  fd_ = aboveStandardStreams(signalfd(-1, &signals_, SFD_CLOEXEC | SFD_NONBLOCK));
 }
 
 #else
 
-// kqueue records each time the signal is sent, even while it is blocked, and takes none.
-PendingSignalWatch::PendingSignalWatch(int signal) : signal_(signal) {
+// kqueue records each time a signal is sent, even while it is blocked, and takes none.
+PendingSignalWatch::PendingSignalWatch(const sigset_t& signals) : signals_(signals) {
   fd_ = aboveStandardStreams(kqueue());
   if (fd_ < 0) return;
-  struct kevent change;
-  EV_SET(&change, signal, EVFILT_SIGNAL, EV_ADD | EV_CLEAR, 0, 0, nullptr);
-  if (kevent(fd_, &change, 1, nullptr, 0, nullptr) != 0) {
-    close(fd_);
-    fd_ = -1;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&signals_, signal) != 1) continue;
+    struct kevent change;
+    EV_SET(&change, signal, EVFILT_SIGNAL, EV_ADD | EV_CLEAR, 0, 0, nullptr);
+    if (kevent(fd_, &change, 1, nullptr, 0, nullptr) != 0) {
+      close(fd_);
+      fd_ = -1;
+      return;
+    }
   }
 }
 
@@ -57,7 +58,7 @@ PendingSignalWatch::~PendingSignalWatch() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool PendingSignalWatch::pending() {
+bool PendingSignalWatch::anyPending() {
 #if !defined(__linux__)
   // Take the recorded events, so that the descriptor waits for the next one.
   struct kevent event;
@@ -65,9 +66,13 @@ bool PendingSignalWatch::pending() {
   while (kevent(fd_, nullptr, 0, &event, 1, &now) > 0) {
   }
 #endif
-  sigset_t set;
-  sigpending(&set);
-  return sigismember(&set, signal_) == 1;
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (sigpending(&pending) != 0) return true;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&signals_, signal) == 1 && sigismember(&pending, signal) == 1) return true;
+  }
+  return false;
 }
 
 }  // namespace starsign

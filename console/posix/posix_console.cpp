@@ -2,12 +2,13 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/posix/key_press.h"
+#include "console/posix/write_loop.h"
 
 namespace starsign {
 namespace {
@@ -37,60 +38,54 @@ bool coloursRefused() {
 }  // namespace
 
 PosixConsole::PosixConsole(const std::string& charset)
-    : inputIsTerminal_(isatty(kInput) == 1),
-      outputTakesEscapes_(takesEscapes(kOutput)),
-      coloursAllowed_(outputTakesEscapes_ && !coloursRefused()),
+    : coloursAllowed_(takesEscapes(kOutput) && !coloursRefused()),
       charset_(charset),
-      terminal_(kInput, inputIsTerminal_, kOutput, outputTakesEscapes_),
-      signals_(terminal_),
-      output_(kOutput, signals_),
-      input_(kInput, signals_, [this] { output_.flush(); }),
+      keys_(charset_),
+      terminal_(kInput, kOutput, takesEscapes(kOutput)),
+      output_(terminal_),
+      input_(terminal_, output_),
       tokens_(input_, kLongestKeptToken) {}
 
 void PosixConsole::clear() {
-  if (terminal_.mayPaint()) output_.write(kClearWindow);
+  if (terminal_.ownsWindow()) output_.write(kClearWindow);
 }
 
 void PosixConsole::setColours() {
-  if (coloursAllowed_ && terminal_.wantColours()) output_.write(kProgramColours);
+  if (coloursAllowed_ && terminal_.startColours()) output_.write(kProgramColours);
 }
 
-void PosixConsole::print(std::string_view text) {
-  output_.write(shown(text));
+void PosixConsole::print(const FixedText& text) {
+  std::optional<std::string>& shown = shownTexts_[text.slot];
+  if (!shown) shown = charset_.encode(text.text);
+  output_.write(*shown);
 }
 
-const std::string& PosixConsole::shown(std::string_view text) {
-  // Found by where the text is stored: the texts printed live for the whole run.
-  for (const ShownText& each : shownTexts_) {
-    if (each.cp1251.data() == text.data() && each.cp1251.size() == text.size()) return each.shown;
-  }
-  return shownTexts_.emplace_back(ShownText{text, charset_.encode(text)}).shown;
-}
-
-std::optional<std::string> PosixConsole::readToken() {
+std::optional<std::string_view> PosixConsole::readToken() {
   const std::optional<TokenBytes> bytes = tokens_.next();
   if (!bytes) return std::nullopt;
-  if (!bytes->whole || !charset_.decode(bytes->kept, decoded_)) return std::string();
-  return decoded_;
+  return keys_.cp1251Of(*bytes);
 }
 
 void PosixConsole::waitForKey() {
-  if (!inputIsTerminal_) return;
+  if (!terminal_.inputIsTerminal()) return;
   output_.flush();
-  const TerminalState::KeyWaitMode mode(terminal_);
+  // A whole line or an end of input typed before the answer showed is no answer to it: it
+  // is left, whole, to the next read. A line still being typed cannot be seen from here.
+  if (terminal_.inputQueued()) return;
+  Terminal::KeyWait wait(terminal_);
   // One byte a read: whatever follows the key press is not this wait's to take.
-  std::string bytes;
+  std::array<char, kLongestKeyPress> bytes{};
+  std::size_t got = 0;
   do {
-    const std::optional<char> byte = readByte(kInput, signals_);
-    if (!byte) return;  // the terminal is gone; the next token read meets the end
-    bytes += *byte;
-  } while (!isWholeKeyPress(bytes, charset_) &&
-           signals_.waitUntilReady(kInput, Readiness::kReadable, kKeyPressGap));
+    if (terminal_.read({&bytes[got], 1}) == 0) break;  // the next token read meets the end
+    ++got;
+  } while (!isWholeKeyPress({bytes.data(), got}, charset_) && terminal_.waitForInput(kKeyPressGap));
+  wait.finish();
 }
 
 void PosixConsole::close() {
   output_.flush();
-  terminal_.restore();
+  terminal_.giveBack();
 }
 
 std::unique_ptr<Console> openConsole() {
@@ -98,16 +93,7 @@ std::unique_ptr<Console> openConsole() {
 }
 
 void printWithoutConsole(std::string_view text) {
-  const std::string shown = TerminalCharset(TerminalCharset::nameFromLocale()).encode(text);
-  std::string_view left = shown;
-  while (!left.empty()) {
-    const ssize_t written = write(kOutput, left.data(), left.size());
-    if (written > 0) {
-      left.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written == 0 || errno != EINTR) {
-      failWithErrno("cannot write output");
-    }
-  }
+  writePlainly(kOutput, text);
 }
 
 }  // namespace starsign

@@ -6,14 +6,15 @@
 // the dialogue's texts and piped input runs straight through.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "console/console.h"
 #include "console/posix/fd_io.h"
-#include "console/posix/signals.h"
+#include "console/posix/key_matcher.h"
+#include "console/posix/terminal.h"
 #include "console/posix/terminal_charset.h"
-#include "console/posix/terminal_state.h"
 #include "console/token_reader.h"
 
 namespace starsign {
@@ -24,32 +25,21 @@ class PosixConsole final : public Console {
 
   void clear() override;
   void setColours() override;
-  void print(std::string_view text) override;
-  std::optional<std::string> readToken() override;
+  void print(const FixedText& text) override;
+  std::optional<std::string_view> readToken() override;
   void waitForKey() override;
   void close() override;
 
  private:
-  // `text` in the terminal's charset, converted on its first print only: the dialogue
-  // prints a handful of fixed texts again and again.
-  const std::string& shown(std::string_view text);
-
-  struct ShownText {
-    std::string_view cp1251;
-    std::string shown;
-  };
-
-  const bool inputIsTerminal_;
-  const bool outputTakesEscapes_;
   const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
   TerminalCharset charset_;
-  std::vector<ShownText> shownTexts_;
-  TerminalState terminal_;
-  Signals signals_;
+  KeyMatcher keys_;
+  // Each fixed text in the terminal's charset, in its slot once it has been printed.
+  std::array<std::optional<std::string>, kFixedTextSlots> shownTexts_;
+  Terminal terminal_;
   FdOutput output_;
   FdInput input_;
   TokenReader tokens_;
-  std::string decoded_;  // the last token in CP1251, kept to reuse its memory
 };
 
 }  // namespace starsign

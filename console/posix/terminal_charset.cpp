@@ -10,11 +10,17 @@
 #include <array>
 #include <cerrno>
 #include <initializer_list>
+#include <utility>
+
+#include "console/console.h"
+#include "console/posix/cp1251_in_utf8.h"
 
 namespace starsign {
 namespace {
 
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
+// Room convertExactly needs for a key press of up to 32 bytes.
+constexpr std::size_t kKeyPressScratch = 32 * 8 + 8;
 constexpr const char* kCp1251 = "CP1251";
 
 bool nameIsOneOf(const std::string& name, std::initializer_list<const char*> names) {
@@ -56,11 +62,52 @@ Outcome convertExactly(iconv_t cd, std::string_view bytes, std::string& out) {
   return inexact == 0 ? Outcome::kConverted : Outcome::kInvalid;
 }
 
+// glibc's reading of UTF-8: a lead byte from 0xC2 to 0xFD says how many bytes its character
+// takes, up to six; nothing else starts one.
+std::size_t utf8CharacterSize(unsigned char lead) {
+  if (lead < 0xC2) return 0;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF8) return 4;
+  if (lead < 0xFC) return 5;
+  if (lead < 0xFE) return 6;
+  return 0;
+}
+
+bool isUtf8Continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+[[noreturn]] void failToConvert() {
+  // EINVAL is iconv's word for a conversion it does not have; its text would mislead.
+  if (errno == EINVAL)
+    failWithoutReason("cannot convert between CP1251 and the terminal's charset");
+  failWithErrno("cannot convert between CP1251 and the terminal's charset");
+}
+
 }  // namespace
+
+IconvConversion::IconvConversion(const char* to, const char* from)
+    : descriptor_(iconv_open(to, from)) {
+  if (descriptor_ == kNoConversion) failToConvert();
+}
+
+IconvConversion::~IconvConversion() {
+  if (descriptor_ != kNoConversion) iconv_close(descriptor_);
+}
+
+IconvConversion& IconvConversion::operator=(IconvConversion&& other) noexcept {
+  std::swap(descriptor_, other.descriptor_);
+  return *this;
+}
 
 std::string TerminalCharset::nameFromLocale() {
   const locale_t userLocale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (userLocale == static_cast<locale_t>(nullptr)) return "UTF-8";
+  if (userLocale == static_cast<locale_t>(nullptr)) {
+    // Not installed, or a name no locale can have: the terminal is taken as UTF-8.
+    if (errno == ENOENT || errno == EINVAL) return "UTF-8";
+    failWithErrno("cannot read the locale's charset");
+  }
   std::string name = nl_langinfo_l(CODESET, userLocale);
   freelocale(userLocale);
   if (name.empty() || nameIsOneOf(name, {"ANSI_X3.4-1968", "US-ASCII", "ASCII", "646"})) {
@@ -70,37 +117,44 @@ std::string TerminalCharset::nameFromLocale() {
 }
 
 TerminalCharset::TerminalCharset(const std::string& name) {
+  keyPressScratch_.reserve(kKeyPressScratch);
   if (nameIsOneOf(name, {"CP1251", "WINDOWS-1251"})) {
     isCp1251_ = true;
-    return;
+  } else if (nameIsOneOf(name, {"UTF-8", "UTF8"})) {
+    isUtf8_ = true;
+    spellEveryCharacterInUtf8();
+  } else {
+    const IconvConversion toTerminal(name.c_str(), kCp1251);
+    fromTerminal_ = IconvConversion(kCp1251, name.c_str());
+    spellEveryCharacter(toTerminal);
   }
-  iconv_t toTerminal = iconv_open(name.c_str(), kCp1251);
-  fromTerminal_ = iconv_open(kCp1251, name.c_str());
-  if (toTerminal == kNoConversion || fromTerminal_ == kNoConversion) {
-    if (toTerminal != kNoConversion) iconv_close(toTerminal);
-    if (fromTerminal_ != kNoConversion) iconv_close(fromTerminal_);
-    toTerminal = iconv_open("UTF-8", kCp1251);
-    fromTerminal_ = iconv_open(kCp1251, "UTF-8");
-  }
-  spellEveryCharacter(toTerminal);
-  iconv_close(toTerminal);
 }
 
-TerminalCharset::~TerminalCharset() {
-  if (fromTerminal_ != kNoConversion) iconv_close(fromTerminal_);
+void TerminalCharset::spellEveryCharacterInUtf8() {
+  std::string joined;
+  for (std::size_t byte = 0; byte < spellings_.size(); ++byte) {
+    const std::string_view spelling = kCp1251InUtf8[byte].text();
+    if (spelling.empty()) continue;
+    spellings_[byte] = std::string(spelling);
+    joined += spelling;
+  }
+  // UTF-8 keeps no state from one character to the next.
+  decoder_ = Cp1251Decoder::build(spellings_, joined);
 }
 
-void TerminalCharset::spellEveryCharacter(iconv_t toTerminal) {
+void TerminalCharset::spellEveryCharacter(const IconvConversion& toTerminal) {
   std::string spelled;  // every character that has a spelling, in order
   for (std::size_t byte = 0; byte < spellings_.size(); ++byte) {
     const char character = static_cast<char>(byte);
     std::string spelling;
-    if (convertExactly(toTerminal, {&character, 1}, spelling) != Outcome::kConverted) continue;
+    if (convertExactly(toTerminal.descriptor(), {&character, 1}, spelling) != Outcome::kConverted) {
+      continue;
+    }
     spellings_[byte] = spelling;
     spelled += character;
   }
   std::string allAtOnce;
-  if (convertExactly(toTerminal, spelled, allAtOnce) != Outcome::kConverted) return;
+  if (convertExactly(toTerminal.descriptor(), spelled, allAtOnce) != Outcome::kConverted) return;
   decoder_ = Cp1251Decoder::build(spellings_, allAtOnce);
 }
 
@@ -128,13 +182,23 @@ bool TerminalCharset::decode(std::string_view bytes, std::string& out) {
     return true;
   }
   if (decoder_) return decoder_->decode(bytes, out);
-  return convertExactly(fromTerminal_, bytes, out) == Outcome::kConverted;
+  return convertExactly(fromTerminal_.descriptor(), bytes, out) == Outcome::kConverted;
 }
 
 bool TerminalCharset::endsInsideCharacter(std::string_view bytes) {
   if (isCp1251_) return false;
-  std::string out;
-  return convertExactly(fromTerminal_, bytes, out) == Outcome::kIncomplete;
+  if (!isUtf8_) {
+    return convertExactly(fromTerminal_.descriptor(), bytes, keyPressScratch_) ==
+           Outcome::kIncomplete;
+  }
+  // As iconv would say: the bytes before the last character convert, and that character
+  // has a lead byte and fewer continuation bytes than the lead asks for.
+  std::size_t lead = bytes.size();
+  while (lead > 0 && bytes.size() - lead < 6 && isUtf8Continuation(bytes[lead - 1])) --lead;
+  if (lead == 0) return false;
+  --lead;
+  const std::size_t needed = utf8CharacterSize(static_cast<unsigned char>(bytes[lead]));
+  return bytes.size() - lead < needed && decoder_->decode(bytes.substr(0, lead), keyPressScratch_);
 }
 
 }  // namespace starsign

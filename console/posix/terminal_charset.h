@@ -1,4 +1,6 @@
 // The charset the user's terminal speaks, and the conversions between it and CP1251.
+//
+// UTF-8 is handled by tables made while compiling; every other charset through iconv.
 #pragma once
 
 #include <iconv.h>
@@ -19,20 +21,42 @@ namespace starsign {
 // shift sequences of a stateful charset such as ISO-2022-JP.
 inline constexpr std::size_t kLongestKeptToken = kLongestKey * 4;
 
+// An open iconv conversion, closed when it goes.
+class IconvConversion {
+ public:
+  IconvConversion() = default;
+  // Throws ConsoleError when iconv has no such conversion.
+  IconvConversion(const char* to, const char* from);
+  ~IconvConversion();
+  IconvConversion(const IconvConversion&) = delete;
+  IconvConversion& operator=(const IconvConversion&) = delete;
+  IconvConversion& operator=(IconvConversion&& other) noexcept;
+
+  iconv_t descriptor() const { return descriptor_; }
+
+ private:
+  iconv_t descriptor_ = reinterpret_cast<iconv_t>(-1);
+};
+
 class TerminalCharset {
  public:
   // The charset of the user's locale (LC_ALL, then LC_CTYPE, then LANG); UTF-8 where the
   // locale names none, names plain ASCII (the C and POSIX locales) or is not installed.
+  // Throws ConsoleError when the locale is there but cannot be read.
   static std::string nameFromLocale();
 
-  // A charset that iconv does not know is taken as UTF-8.
+  // Throws ConsoleError when there is no conversion between CP1251 and `name`.
   explicit TerminalCharset(const std::string& name);
-  ~TerminalCharset();
-  TerminalCharset(const TerminalCharset&) = delete;
-  TerminalCharset& operator=(const TerminalCharset&) = delete;
 
   // A character the terminal's charset lacks is shown as '?'.
   std::string encode(std::string_view text) const;
+  // One CP1251 character as a terminal that is not CP1251 spells it, or nothing when the
+  // charset lacks it.
+  std::optional<std::string_view> spellingOf(char character) const {
+    const std::optional<std::string>& spelling = spellings_[static_cast<unsigned char>(character)];
+    if (!spelling) return std::nullopt;
+    return *spelling;
+  }
 
   // The CP1251 form of `bytes`, or nothing unless every byte is part of a valid character
   // that CP1251 has. Nothing is dropped or replaced.
@@ -41,21 +65,28 @@ class TerminalCharset {
   bool decode(std::string_view bytes, std::string& out);
 
   // True when `bytes` stop partway through a character of the charset (whether or not
-  // CP1251 has it), so that more bytes must follow.
+  // CP1251 has it), so that more bytes must follow. Allocates nothing for a key press's
+  // few bytes, so that the key wait holds on when memory runs out.
   bool endsInsideCharacter(std::string_view bytes);
 
-  // Whether tokens are decoded by table rather than by iconv, one call a token.
+  bool isCp1251() const { return isCp1251_; }
+  // Whether tokens are decoded by table rather than by iconv. Then each CP1251 character has
+  // exactly one spelling and no spelling begins another, so bytes spell a text when and only
+  // when they decode to it.
   bool decodesByTable() const { return decoder_.has_value(); }
 
  private:
   // Fills spellings_ (each CP1251 character in the terminal's charset), and decoder_ where
   // the charset allows it.
-  void spellEveryCharacter(iconv_t toTerminal);
+  void spellEveryCharacter(const IconvConversion& toTerminal);
+  void spellEveryCharacterInUtf8();
 
   bool isCp1251_ = false;  // bytes pass unchanged both ways
+  bool isUtf8_ = false;    // converted by the tables alone, without iconv
   std::array<std::optional<std::string>, 256> spellings_;
   std::optional<Cp1251Decoder> decoder_;  // tokens by table where the charset allows it
-  iconv_t fromTerminal_ = reinterpret_cast<iconv_t>(-1);
+  IconvConversion fromTerminal_;          // none for UTF-8 and CP1251
+  std::string keyPressScratch_;           // endsInsideCharacter's output, its room kept
 };
 
 }  // namespace starsign

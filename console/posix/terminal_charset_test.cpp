@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "console/posix/iconv_reference.h"
 #include "signs/cp1251.h"
 #include "signs/sign_table.h"
 
@@ -67,9 +69,13 @@ TEST(TerminalCharset, OutputShowsWhatTheCharsetLacksAsQuestionMarks) {
   EXPECT_EQ(latin.encode(cp1251<u8"21март Oven">), "21???? Oven");
 }
 
-TEST(TerminalCharset, UnknownCharsetIsTakenAsUtf8) {
-  TerminalCharset unknown("NO-SUCH-CHARSET");
-  EXPECT_EQ(unknown.encode(kCancer), kCancerSpellings[0].bytes);
+TEST(TerminalCharset, ACharsetWithoutAConversionEndsTheDialogue) {
+  try {
+    TerminalCharset unknown("NO-SUCH-CHARSET");
+    ADD_FAILURE() << "no error";
+  } catch (const ConsoleError& error) {
+    EXPECT_STREQ(error.what(), "cannot convert between CP1251 and the terminal's charset");
+  }
 }
 
 TEST(TerminalCharset, TellsWhenBytesStopInsideACharacter) {
@@ -91,6 +97,43 @@ TEST(TerminalCharset, TellsWhenBytesStopInsideACharacter) {
   for (const auto& [name, bytes, inside] : cases) {
     TerminalCharset charset(name);
     EXPECT_EQ(charset.endsInsideCharacter(bytes), inside) << name << " " << bytes;
+  }
+}
+
+TEST(TerminalCharset, Utf8SpellingsMadeWhileCompilingAreIconvs) {
+  const TerminalCharset utf8("UTF-8");
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string character(1, static_cast<char>(byte));
+    const std::optional<std::string_view> spelling = utf8.spellingOf(character[0]);
+    EXPECT_EQ(spelling ? std::optional<std::string>(*spelling) : std::nullopt,
+              iconvVerdict("CP1251", "UTF-8", character).converted)
+        << byte;
+  }
+}
+
+TEST(TerminalCharset, Utf8TellsWhereACharacterIsCutAsIconvDoes) {
+  // Every one or two bytes, and three or four of the bytes where UTF-8 has its edges.
+  const std::string edges = "a\x80\xbc\xbf\xc1\xc2\xc3\xd0\xe0\xe2\xed\xf0\xf4\xf8\xfc\xfe";
+  std::vector<std::string> inputs;
+  for (int first = 0; first < 256; ++first) {
+    inputs.emplace_back(1, static_cast<char>(first));
+    for (int second = 0; second < 256; ++second) {
+      inputs.push_back({static_cast<char>(first), static_cast<char>(second)});
+    }
+  }
+  for (const char a : edges) {
+    for (const char b : edges) {
+      for (const char c : edges) {
+        inputs.push_back({a, b, c});
+        for (const char d : edges) inputs.push_back({a, b, c, d});
+      }
+    }
+  }
+  TerminalCharset utf8("UTF-8");
+  for (const std::string& bytes : inputs) {
+    ASSERT_EQ(utf8.endsInsideCharacter(bytes),
+              iconvVerdict("UTF-8", "CP1251", bytes).endsInsideCharacter)
+        << testing::PrintToString(bytes);
   }
 }
 

@@ -1,6 +1,7 @@
 // The console on Windows. The console window itself shows CP1251 once its code pages are
 // switched, so texts go out unchanged and typed bytes come in as CP1251; clearing, colours
-// and the silent key wait are the command interpreter's own commands.
+// and the silent key wait are the command interpreter's own commands. The code pages and
+// colours the console had are given back when the program ends (ConsoleState).
 //
 // The commands run only where they act on the console: "pause" would read a byte of the
 // program's own input from a pipe or file (or block on an open pipe), and "cls" writes a
@@ -13,15 +14,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/token_reader.h"
+#include "console/windows/console_state.h"
+#include "console/windows/typed_ahead.h"
 #include "signs/sign_table.h"
 
 namespace starsign {
 namespace {
 
-constexpr UINT kCyrillicCodePage = 1251;
+constexpr UINT kCyrillicCodePage = 1251;  // of the fixed texts
 constexpr const char* kClearWindow = "cls";
 constexpr const char* kProgramColours = "color B4";  // red text on light aqua
 // The key wait's own prompt goes to the null device: it shows nothing, and the wait works in
@@ -35,19 +39,38 @@ bool isConsole(DWORD standardHandle) {
   return GetConsoleMode(GetStdHandle(standardHandle), &mode) != 0;
 }
 
-// Ends the dialogue with what failed and the reason Windows gives: the C runtime's errno
-// names the wrong one for some (a full disk reads as "Permission denied").
+std::wstring wideFromUtf8(std::string_view text) {
+  const int length = static_cast<int>(text.size());
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), length)));
+  return wide;
+}
+
+std::string fromWide(std::wstring_view wide, UINT codePage) {
+  const int length = static_cast<int>(wide.size());
+  const int size =
+      WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+// Ends the dialogue with what failed and the reason Windows gives, in UTF-8 as the messages
+// are: the C runtime's errno names the wrong one for some (a full disk reads as "Permission
+// denied").
 [[noreturn]] void failWithLastError(const char* what) {
   const DWORD error = GetLastError();
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason = length != 0 ? std::string(text, length) : "error " + std::to_string(error);
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason =
+      length != 0 ? fromWide({text, length}, CP_UTF8) : "error " + std::to_string(error);
   LocalFree(text);
   // "There is not enough space on the disk.\r\n", written as the POSIX reasons are.
   while (!reason.empty() && std::strchr(" .\r\n", reason.back()) != nullptr) reason.pop_back();
-  throw ConsoleError(std::string(what) + ": " + reason);
+  throw ConsoleError(what, reason);
 }
 
 // Standard output in blocks, written with WriteFile so that a failure's reason is the one
@@ -92,9 +115,13 @@ class StandardInput final : public ByteSource {
   }
 
   std::size_t read(std::span<char> buffer) override {
-    output_.flush();  // the user must see everything before the program waits for input
+    {
+      const ConsoleState::Hold hold;
+      output_.flush();  // the user must see everything before the program waits for input
+    }
     const int count = _read(_fileno(stdin), buffer.data(), static_cast<unsigned>(buffer.size()));
-    if (count < 0) failWithLastError("cannot read input");
+    // A C runtime call reports through errno; Windows' last error may be anyone's.
+    if (count < 0) failWithErrno("cannot read input");
     return static_cast<std::size_t>(count);
   }
 
@@ -108,38 +135,48 @@ class WindowsConsole final : public Console {
       : inputIsConsole_(isConsole(STD_INPUT_HANDLE)),
         outputIsConsole_(isConsole(STD_OUTPUT_HANDLE)),
         input_(inputIsConsole_, output_),
-        tokens_(input_, kLongestKey) {
-    // Through the console API rather than by running "chcp 1251": cmd looks for chcp's
-    // program in the current folder first, so any chcp.bat there would run instead, and on
-    // a redirected output chcp writes its report into the dialogue. The results are of no
-    // interest: without a console there is nothing to switch.
-    SetConsoleCP(kCyrillicCodePage);
-    SetConsoleOutputCP(kCyrillicCodePage);
+        tokens_(input_, kLongestKey) {}
+
+  void clear() override { paint(kClearWindow); }
+  void setColours() override { paint(kProgramColours); }
+
+  void print(const FixedText& text) override {
+    const ConsoleState::Hold hold;
+    output_.write(text.text);
   }
 
-  void clear() override { runOnConsole(outputIsConsole_, kClearWindow); }
-  void setColours() override { runOnConsole(outputIsConsole_, kProgramColours); }
-
-  void print(std::string_view text) override { output_.write(text); }
-
-  std::optional<std::string> readToken() override {
+  std::optional<std::string_view> readToken() override {
     const std::optional<TokenBytes> bytes = tokens_.next();
     if (!bytes) return std::nullopt;
-    return bytes->whole ? std::string(bytes->kept) : std::string();
+    return bytes->whole ? bytes->kept : std::string_view();
   }
 
-  void waitForKey() override { runOnConsole(inputIsConsole_, kSilentKeyWait); }
+  void waitForKey() override {
+    if (!inputIsConsole_) return;
+    flush();  // the answer is shown first: what was typed before it is no key press
+    if (keyTypedAhead(GetStdHandle(STD_INPUT_HANDLE))) return;
+    // Not held: Ctrl+C during the wait must give the console back at once.
+    std::system(kSilentKeyWait);
+  }
 
-  void close() override { output_.flush(); }
+  void close() override { flush(); }
 
  private:
-  // Runs a command line when its stream is the console; its result is of no interest.
-  void runOnConsole(bool streamIsConsole, const char* commandLine) {
-    if (!streamIsConsole) return;
+  void flush() {
+    const ConsoleState::Hold hold;
+    output_.flush();
+  }
+
+  // Runs a command line that paints the window, when the output is the console; its result
+  // is of no interest.
+  void paint(const char* commandLine) {
+    if (!outputIsConsole_) return;
+    const ConsoleState::Hold hold;
     output_.flush();  // the command writes to the same window, after the program's text
     std::system(commandLine);
   }
 
+  ConsoleState state_;  // first in, last out: switched before anything is shown
   const bool inputIsConsole_;
   const bool outputIsConsole_;
   StandardOutput output_;
@@ -154,16 +191,15 @@ std::unique_ptr<Console> openConsole() {
 }
 
 void printWithoutConsole(std::string_view text) {
+  const std::wstring wide = wideFromUtf8(text);
   if (!isConsole(STD_OUTPUT_HANDLE)) {
+    // In CP1251, as the dialogue goes to a file or a pipe.
     StandardOutput output;
-    output.write(text);
+    output.write(fromWide(wide, kCyrillicCodePage));
     return output.flush();
   }
   // Wide characters show as Cyrillic whatever the console's code page, which stays as the
   // user has it.
-  const int length = static_cast<int>(text.size());
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(kCyrillicCodePage, 0, text.data(), length, wide.data(), length);
   std::wstring_view left = wide;
   while (!left.empty()) {
     DWORD written = 0;

@@ -1,34 +1,19 @@
 #include "tests/fuzz/answer_check.h"
 
-#include <iconv.h>
-
 #include <array>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "console/posix/iconv_reference.h"
+#include "console/posix/key_matcher.h"
 #include "console/posix/terminal_charset.h"
 #include "signs/sign_table.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace starsign::fuzz {
 namespace {
-
-// The token's CP1251 form as iconv gives it, converting the whole token in one call, or
-// nothing when iconv cannot convert every character exactly.
-std::optional<std::string> iconvCp1251(const char* charset, std::string_view token) {
-  static const iconv_t cd = iconv_open("CP1251", charset);
-  require(cd != reinterpret_cast<iconv_t>(-1), "iconv knows the charset");
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::string out(token.size() * 4 + 8, '\0');
-  char* in = const_cast<char*>(token.data());
-  std::size_t inLeft = token.size();
-  char* to = out.data();
-  std::size_t toLeft = out.size();
-  if (iconv(cd, &in, &inLeft, &to, &toLeft) != 0) return std::nullopt;
-  if (iconv(cd, nullptr, nullptr, &to, &toLeft) != 0) return std::nullopt;
-  out.resize(out.size() - toLeft);
-  return out;
-}
 
 std::optional<std::string_view> scanTable(std::string_view cp1251) {
   for (const SignRow& row : SignTable) {
@@ -37,10 +22,25 @@ std::optional<std::string_view> scanTable(std::string_view cp1251) {
   return std::nullopt;
 }
 
+// The console's view of one charset: made once for each charset a run meets.
+struct Terminal {
+  explicit Terminal(const char* charset) : charset(charset), keys(this->charset) {}
+
+  TerminalCharset charset;
+  KeyMatcher keys;
+};
+
+Terminal& terminalFor(const char* charset) {
+  static std::map<std::string, std::unique_ptr<Terminal>> terminals;
+  std::unique_ptr<Terminal>& terminal = terminals[charset];
+  if (!terminal) terminal = std::make_unique<Terminal>(charset);
+  return *terminal;
+}
+
 }  // namespace
 
 void checkAnswers(const char* charset, std::span<const std::uint8_t> data) {
-  static TerminalCharset terminal(charset);
+  Terminal& terminal = terminalFor(charset);
   const std::string_view text = asText(data);
   const std::array<std::size_t, 1> allAtOnce = {text.size() + 1};
 
@@ -54,17 +54,21 @@ void checkAnswers(const char* charset, std::span<const std::uint8_t> data) {
   while (const auto bytes = program.next()) {
     const auto all = whole.next();
     require(all.has_value(), "both readers find the same tokens");
-    // As the console decodes a token: one that was cut short or does not decode is none.
-    const bool decoded = bytes->whole && terminal.decode(bytes->kept, scratch);
-    const std::optional<std::string> expected = iconvCp1251(charset, all->kept);
+    const std::optional<std::string> expected = iconvToCp1251(charset, all->kept);
+    const std::optional<std::string_view> scanned = expected ? scanTable(*expected) : std::nullopt;
 
+    // The decoder, where the console still decodes: one cut short or undecodable is none.
+    const bool decoded = bytes->whole && terminal.charset.decode(bytes->kept, scratch);
     require(decoded == (expected && all->kept.size() <= kLongestKeptToken),
             "a token decodes when iconv converts it and it was kept whole");
     require(!decoded || scratch == *expected, "a decoded token is iconv's CP1251 form");
 
-    const std::optional<std::string_view> answer = decoded ? findAnswer(scratch) : std::nullopt;
-    require(answer == (expected ? scanTable(*expected) : std::nullopt),
+    // The console's path: the typed bytes looked up, or decoded where the charset needs it.
+    const std::string_view matched = terminal.keys.cp1251Of(*bytes);
+    const std::optional<std::string_view> answer = findAnswer(matched);
+    require(answer == scanned,
             "a token is answered exactly when its CP1251 form is a key, with that key's text");
+    require(!answer || matched == *expected, "an answered token comes as its key's CP1251 bytes");
   }
   require(!whole.next(), "both readers find the same tokens");
 }

@@ -1,5 +1,5 @@
-// The whole input path for one terminal charset: bytes read as tokens, each token turned
-// into CP1251 and looked up, checked against iconv and a plain scan of the sign table.
+// The whole input path for one terminal charset: bytes read as tokens, each token matched
+// against the keys and looked up, checked against iconv and a plain scan of the sign table.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Tokens typed on a UTF-8 terminal: read, turned into CP1251 and answered as the program does.
+// Tokens typed on a UTF-8 terminal: read, matched against the keys and answered as the
+// program does.
 
 #include "tests/fuzz/answer_check.h"
 

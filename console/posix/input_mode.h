@@ -1,0 +1,37 @@
+// The terminal's two input modes, switched through one door: the user's own, and the key
+// wait's, in which typed bytes reach the program at once and are not echoed.
+#pragma once
+
+#include <memory>
+
+namespace starsign {
+
+enum class InputMode { kUser, kKeyWait };
+
+class InputModes {
+ public:
+  explicit InputModes(int fd);
+  ~InputModes();
+  InputModes(const InputModes&) = delete;
+  InputModes& operator=(const InputModes&) = delete;
+
+  // Takes the terminal's modes now as the user's; false when it has none to give (then
+  // the key wait's mode is never set).
+  bool takeUsersModes();
+
+  // Puts the terminal in `mode` unless it is there already; false with errno set when the
+  // terminal refused. An interrupted switch is retried.
+  bool set(InputMode mode);
+
+  InputMode current() const { return current_; }
+
+ private:
+  struct Modes;  // the user's and the key wait's, in the system's own form
+
+  int fd_;
+  bool haveUsersModes_ = false;
+  InputMode current_ = InputMode::kUser;
+  std::unique_ptr<Modes> modes_;
+};
+
+}  // namespace starsign

@@ -1,0 +1,37 @@
+// Which date key, if any, a token typed on the terminal is.
+//
+// Where the terminal's charset spells each CP1251 character one way only and no spelling
+// begins another (UTF-8 and the single-byte charsets), bytes spell a key exactly when they
+// decode to it. There the typed bytes are looked up among the keys as the terminal spells
+// them, spelled once at start, and nothing is decoded. Tokens in any other charset (a
+// stateful one such as ISO-2022-JP, or one that lacks the letters of some key) are decoded
+// into CP1251 first.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/posix/terminal_charset.h"
+#include "console/token_reader.h"
+#include "signs/key_index.h"
+
+namespace starsign {
+
+class KeyMatcher {
+ public:
+  explicit KeyMatcher(TerminalCharset& charset);
+
+  // The token's CP1251 form when that is a key; otherwise a text that is no key (empty when
+  // the token was not decoded). Valid until the next call and the next read.
+  std::string_view cp1251Of(const TokenBytes& token);
+
+  bool looksUpTypedBytes() const { return spelledKeys_.has_value(); }
+
+ private:
+  TerminalCharset& charset_;
+  std::optional<KeyIndex<kLongestKeptToken>> spelledKeys_;  // the keys as the terminal spells them
+  std::string decoded_;  // the last decoded token, kept to reuse its memory
+};
+
+}  // namespace starsign

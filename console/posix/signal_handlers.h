@@ -1,0 +1,58 @@
+// The signals the program answers, and the handlers that only note them for the main line.
+//
+// Ending signals (Ctrl+C, SIGTERM, SIGHUP and every other asynchronous signal whose default
+// action ends the process) and SIGCONT are blocked in the main line and let in only while it
+// waits or writes; their handlers note what came. The stops (SIGTSTP, SIGTTIN, SIGTTOU) are
+// never caught: they stay blocked at their default action, so that a stop waits pending
+// until the terminal is in order, and a SIGCONT sent meanwhile discards it as the kernel
+// does. Signals ignored from the start (nohup, a background job) stay ignored.
+#pragma once
+
+#include <signal.h>
+
+namespace starsign {
+
+// Only one may exist at a time: the handlers reach what they note through globals.
+class SignalHandlers {
+ public:
+  SignalHandlers();
+  // The handlers and the mask as found, so that a signal still pending takes its default
+  // action.
+  ~SignalHandlers();
+  SignalHandlers(const SignalHandlers&) = delete;
+  SignalHandlers& operator=(const SignalHandlers&) = delete;
+
+  // The main line's mask: every handled signal and every stop blocked.
+  const sigset_t& mainLineMask() const { return mainLine_; }
+  // While waiting or writing: the ending signals and SIGCONT let in, the stops still held.
+  const sigset_t& waitMask() const { return wait_; }
+  // The stops that were not ignored at start; they are the ones ever let through.
+  const sigset_t& stops() const { return stops_; }
+  bool handlesStop(int signal) const { return sigismember(&stops_, signal) == 1; }
+
+  // The ending signal noted so far, or 0.
+  static int notedEnding();
+  // How many continues have been noted since start; a change means one came.
+  static unsigned long continuesNoted();
+
+  // Lets the held stops through, then holds them again: a pending one stops the program
+  // here until a continue. True when a continue was noted meanwhile.
+  bool letStopsThrough() const;
+
+  // For a system that cannot watch pending signals: the stops are left unblocked at their
+  // default action, so they still stop the program, with the terminal as it is.
+  void leaveStopsToTheKernel();
+
+  // Ends the process by `signal` as its default action would, so that its parent sees why.
+  [[noreturn]] static void endBy(int signal);
+
+ private:
+  sigset_t found_{};
+  sigset_t mainLine_{};
+  sigset_t wait_{};
+  sigset_t letThrough_{};  // the wait mask without the stops
+  sigset_t stops_{};
+  sigset_t caught_{};  // the signals given a noting handler
+};
+
+}  // namespace starsign

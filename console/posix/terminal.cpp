@@ -1,0 +1,346 @@
+#include "console/posix/terminal.h"
+
+#include <sys/select.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+#include "console/console.h"
+
+namespace starsign {
+namespace {
+
+// Default colours; erasing below the cursor gives the empty part of the window back its
+// own background. What the dialogue printed stays on the screen.
+constexpr std::string_view kDefaultColours = "\x1b[0m\x1b[J";
+
+// How long an ending signal waits for the terminal to take the rest of a text it cut.
+constexpr std::chrono::milliseconds kFinishingTime(50);
+
+timespec timeLeftUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return {};
+  return {static_cast<time_t>(left.count() / 1'000'000'000),
+          static_cast<long>(left.count() % 1'000'000'000)};
+}
+
+// Takes a stop the program sent itself and no longer wants, before it is let through.
+void discardPending(int signal) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  const timespec now{};
+  sigtimedwait(&only, nullptr, &now);
+}
+
+}  // namespace
+
+Terminal::Terminal(int inFd, int outFd, bool outputTakesEscapes)
+    : pendingStops_(handlers_.stops()),
+      inFd_(inFd),
+      outFd_(outFd),
+      inputIsTerminal_(isatty(inFd) == 1),
+      outputIsTerminal_(isatty(outFd) == 1),
+      outputTakesEscapes_(outputTakesEscapes),
+      ownGroup_(getpgrp()),
+      modes_(inFd) {
+  // Without a watch no wait wakes for a stop: the kernel stops the program, if with the
+  // terminal as it is.
+  if (pendingStops_.fd() < 0) handlers_.leaveStopsToTheKernel();
+  foreground_ = askForeground();
+  if (foreground_) takeOver();
+}
+
+Terminal::~Terminal() {
+  try {
+    release();
+  } catch (...) {
+    // The dialogue already ends with a failure (or memory ran out); nothing more to tell.
+  }
+}
+
+bool Terminal::askForeground() const {
+  if (!inputIsTerminal_ && !outputIsTerminal_) return true;
+  const pid_t group = tcgetpgrp(inputIsTerminal_ ? inFd_ : outFd_);
+  // No group to ask (not the controlling terminal): no job control applies to it.
+  return group < 0 || group == ownGroup_;
+}
+
+void Terminal::takeOver() {
+  taken_ = true;
+  // Without the user's modes there is nothing to give back after a key wait.
+  if (inputIsTerminal_ && !modes_.takeUsersModes()) {
+    failWithErrno("cannot read the terminal's input mode");
+  }
+  // The key wait's mode first: a key pressed once the colours are back must find it.
+  if (keyWaitOn_) setInputMode(InputMode::kKeyWait);
+  if (coloursWanted_ && outputTakesEscapes_) {
+    coloursShown_ = true;
+    write(kProgramColours);
+  }
+}
+
+void Terminal::release() {
+  if (!taken_) return;
+  setInputMode(InputMode::kUser);
+  if (coloursShown_) {
+    coloursShown_ = false;
+    write(kDefaultColours);
+  }
+  taken_ = false;
+}
+
+void Terminal::giveBack() {
+  release();
+}
+
+// After a wake by a continue, or a stop let through: the terminal is taken over again
+// when it is the program's, unless it was never given back (a stray continue, during the
+// key wait too, leaves the user's modes as they were taken).
+void Terminal::resume() {
+  continuesSeen_ = SignalHandlers::continuesNoted();
+  foreground_ = askForeground();
+  if (foreground_ && !taken_) {
+    takeOver();
+  } else if (!foreground_ && taken_) {
+    // Taken away without a stop: from the background nothing can be put back.
+    taken_ = false;
+    coloursShown_ = false;
+  }
+}
+
+bool Terminal::startColours() {
+  coloursWanted_ = true;
+  if (!ownsWindow()) return false;
+  coloursShown_ = true;
+  return true;
+}
+
+void Terminal::setInputMode(InputMode mode) {
+  if (!modes_.set(mode)) failWithErrno("cannot set the terminal's input mode");
+}
+
+std::size_t Terminal::read(std::span<char> buffer) {
+  for (;;) {
+    actOnSignals(Point::kBetweenTexts);
+    // A background job's read on its terminal never waits: the kernel fails it at once
+    // (SIGTTIN is held), the cue to stop as a background job does.
+    const bool readDirectly = inputIsTerminal_ && !foreground_;
+    ssize_t got;
+    if (readDirectly) {
+      sigprocmask(SIG_SETMASK, &handlers_.waitMask(), nullptr);
+      got = ::read(inFd_, buffer.data(), buffer.size());
+      const int error = errno;
+      sigprocmask(SIG_SETMASK, &handlers_.mainLineMask(), nullptr);
+      errno = error;
+    } else {
+      waitUntilReady(inFd_, true, std::nullopt, Point::kBetweenTexts);
+      got = ::read(inFd_, buffer.data(), buffer.size());
+    }
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+    if (errno == EIO && inputIsTerminal_ && answerBackgroundRead(readDirectly)) continue;
+    failWithErrno("cannot read input");
+  }
+}
+
+// An EIO from the terminal: true when it came from being in the background and has been
+// answered (by a stop, or because the terminal is the program's now), so the read is to
+// be made again.
+bool Terminal::answerBackgroundRead(bool readDirectly) {
+  const int error = errno;
+  if (!askForeground()) {
+    if (stopAsBackgroundJob(SIGTTIN)) return true;
+  } else if (readDirectly) {
+    resume();
+    return true;
+  }
+  errno = error;
+  return false;
+}
+
+bool Terminal::waitForInput(std::chrono::milliseconds timeout) {
+  return waitUntilReady(inFd_, true, std::chrono::steady_clock::now() + timeout,
+                        Point::kBetweenTexts);
+}
+
+bool Terminal::inputQueued() {
+  return waitUntilReady(inFd_, true, std::chrono::steady_clock::now(), Point::kBetweenTexts);
+}
+
+bool Terminal::waitUntilReady(int fd, bool forReading, std::optional<Deadline> deadline,
+                              Point point, std::string_view unfinished) {
+  // A pending stop wakes the wait only where it may be taken.
+  const int stopFd = point == Point::kBetweenTexts ? pendingStops_.fd() : -1;
+  for (;;) {
+    actOnSignals(point, unfinished);
+    fd_set readable;
+    fd_set writable;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    FD_SET(fd, forReading ? &readable : &writable);
+    if (stopFd >= 0) FD_SET(stopFd, &readable);
+    timespec limit{};
+    if (deadline) limit = timeLeftUntil(*deadline);
+    // Atomically lets the ending signals and SIGCONT in for the wait alone: one that came
+    // while the program was busy is delivered here and ends the wait at once.
+    const int ready = pselect(std::max(fd, stopFd) + 1, &readable, &writable, nullptr,
+                              deadline ? &limit : nullptr, &handlers_.waitMask());
+    if (ready > 0 && stopFd >= 0 && FD_ISSET(stopFd, &readable)) {
+      stopMayBePending_ = true;  // taken first; the descriptor is asked again after
+      continue;
+    }
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) failWithErrno(forReading ? "cannot read input" : "cannot write output");
+  }
+}
+
+void Terminal::actOnSignals(Point point, std::string_view unfinished) {
+  if (const int signal = SignalHandlers::notedEnding()) endBy(signal, unfinished);
+  if (point == Point::kInsideText) return;
+  if (stopMayBePending_) {
+    stopMayBePending_ = false;
+    if (pendingStops_.anyPending()) stopNow();
+  }
+  if (continuesSeen_ != SignalHandlers::continuesNoted()) resume();
+}
+
+// A stop someone sent (Ctrl+Z, or SIGTTIN or SIGTTOU by hand): it is let through once the
+// terminal is in order, unless a continue has discarded it since.
+void Terminal::stopNow() {
+  release();
+  handlers_.letStopsThrough();
+  resume();
+}
+
+// The stop the kernel would send a background job that reads its terminal or writes to it
+// under `stty tostop`, were the stops not held. It is made pending, so that a continue from
+// then on discards it, and let through only while the program is still in the background.
+// True when a continue came (or the terminal turned out to be the program's); false when
+// no stop is possible here (an orphaned process group, the stop ignored).
+bool Terminal::stopAsBackgroundJob(int signal) {
+  if (!handlers_.handlesStop(signal)) return false;
+  release();
+  kill(0, signal);
+  if (askForeground()) {
+    discardPending(signal);
+    resume();
+    return true;
+  }
+  const bool continued = handlers_.letStopsThrough();
+  resume();
+  return continued;
+}
+
+void Terminal::write(std::string_view bytes, std::span<const std::uint32_t> textEnds) {
+  if (bytes.empty()) return;
+  // The stops are held, so the kernel lets a background write through even under
+  // `stty tostop`; the program stops on its own there, before its first byte.
+  while (!foreground_ && outputIsTerminal_ && stopsBeforeWriting()) {
+    actOnSignals(Point::kInsideText);  // an ending sent while stopped ends it here
+  }
+  writeAll(outFd_, bytes, textEnds, *this);
+}
+
+// True after a stop under `stty tostop` that a continue ended, to ask again.
+bool Terminal::stopsBeforeWriting() {
+  termios modes;
+  if (!handlers_.handlesStop(SIGTTOU) || tcgetattr(outFd_, &modes) != 0 ||
+      (modes.c_lflag & TOSTOP) == 0) {
+    return false;
+  }
+  if (stopAsBackgroundJob(SIGTTOU)) return !foreground_;
+  errno = EIO;  // what the kernel answers a write that cannot stop the program
+  failWithErrno("cannot write output");
+}
+
+// write(2) with the ending signals let in, so that a write blocked by flow control (Ctrl+S)
+// or a full pipe is interrupted by them; EINTR then, or a short write.
+ssize_t Terminal::writeSome(int fd, std::string_view bytes) {
+  sigprocmask(SIG_SETMASK, &handlers_.waitMask(), nullptr);
+  ssize_t written = -1;
+  errno = EINTR;
+  // One that was waiting is delivered as the mask opens; then the write is not begun.
+  if (!SignalHandlers::notedEnding()) written = ::write(fd, bytes.data(), bytes.size());
+  const int error = errno;
+  sigprocmask(SIG_SETMASK, &handlers_.mainLineMask(), nullptr);
+  errno = error;
+  return written;
+}
+
+void Terminal::interrupted(std::string_view unfinished) {
+  actOnSignals(Point::kInsideText, unfinished);
+}
+
+void Terminal::waitUntilWritable(int fd, std::string_view unfinished) {
+  waitUntilReady(fd, false, std::nullopt, Point::kInsideText, unfinished);
+}
+
+// Finishes the text a write cut, within a short wait, so that the terminal is left with
+// whole characters and sequences; gives the terminal back (the colours only when the text
+// was finished, or the reset would land inside it) and ends the process by `signal`.
+void Terminal::endBy(int signal, std::string_view unfinished) {
+  const Deadline deadline = std::chrono::steady_clock::now() + kFinishingTime;
+  const bool whole = !outputIsTerminal_ || finishWithin(unfinished, deadline);
+  if (taken_) {
+    modes_.set(InputMode::kUser);  // TCSANOW never waits for the output
+    if (coloursShown_ && whole && writableWithin(deadline)) {
+      [[maybe_unused]] const ssize_t written =
+          ::write(outFd_, kDefaultColours.data(), kDefaultColours.size());
+    }
+  }
+  SignalHandlers::endBy(signal);
+}
+
+// One byte a write, each once the terminal has room: no write can block.
+bool Terminal::finishWithin(std::string_view bytes, Deadline deadline) {
+  while (!bytes.empty()) {
+    if (!writableWithin(deadline)) return false;
+    const ssize_t written = ::write(outFd_, bytes.data(), 1);
+    if (written > 0) {
+      bytes.remove_prefix(1);
+    } else if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Terminal::writableWithin(Deadline deadline) {
+  for (;;) {
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(outFd_, &writable);
+    const timespec limit = timeLeftUntil(deadline);
+    const int ready = pselect(outFd_ + 1, nullptr, &writable, nullptr, &limit, nullptr);
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
+Terminal::KeyWait::KeyWait(Terminal& terminal) : terminal_(terminal) {
+  terminal_.keyWaitOn_ = true;
+  if (!terminal_.taken_) return;
+  if (!terminal_.modes_.set(InputMode::kKeyWait)) {
+    terminal_.keyWaitOn_ = false;
+    failWithErrno("cannot set the terminal's input mode");
+  }
+}
+
+void Terminal::KeyWait::finish() {
+  terminal_.keyWaitOn_ = false;
+  if (terminal_.taken_) terminal_.setInputMode(InputMode::kUser);
+}
+
+Terminal::KeyWait::~KeyWait() {
+  if (!terminal_.keyWaitOn_) return;
+  terminal_.keyWaitOn_ = false;
+  if (terminal_.taken_) terminal_.modes_.set(InputMode::kUser);
+}
+
+}  // namespace starsign

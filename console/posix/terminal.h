@@ -1,0 +1,127 @@
+// The one owner of the user's terminal: whether the program is in the foreground, which
+// input modes are the user's, and how bytes reach the terminal.
+//
+// The program changes two things in the terminal: the colours (escape sequences on standard
+// output) and, during the key wait, the input mode. It changes them only while the terminal
+// is its own: its process group is the terminal's foreground group, or the terminal is not
+// its controlling terminal at all (a new session, a terminal opened by path), where no job
+// control applies. That is asked at start and after each wake by a continue, not before
+// every read or write. The user's modes are taken each time the program takes the terminal
+// over: at start in the foreground, and when a continue finds it in the foreground after
+// it gave the terminal back, never in the background and never during the key wait.
+//
+// Signals are acted on here, in the main line, at two kinds of points. Between whole texts
+// (the waits for input) stops and continues are taken: a stop gives the terminal back, then
+// is let through while still pending, so that a continue sent meanwhile discards it. Inside
+// a write only an ending signal is acted on: the text the write cut is finished within a
+// short wait, the terminal is given back and the process ends by that signal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "console/posix/input_mode.h"
+#include "console/posix/pending_signal.h"
+#include "console/posix/signal_handlers.h"
+#include "console/posix/write_loop.h"
+
+namespace starsign {
+
+// Red text (31) on light aqua (106); erasing below the cursor gives the empty part of the
+// window that background too.
+inline constexpr std::string_view kProgramColours = "\x1b[31;106m\x1b[J";
+
+class Terminal final : private WriteWaits {
+ public:
+  // `outputTakesEscapes`: standard output is a terminal that takes escape sequences.
+  Terminal(int inFd, int outFd, bool outputTakesEscapes);
+  // Gives the terminal back as far as it can, reporting nothing: the way out of an error.
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool inputIsTerminal() const { return inputIsTerminal_; }
+  // Whether the window is the program's to clear and paint now.
+  bool ownsWindow() const { return outputTakesEscapes_ && taken_; }
+  // From now on the program's colours belong on the screen and come back after every
+  // stop. True when the caller is to write kProgramColours now; otherwise they wait until
+  // the terminal is the program's.
+  bool startColours();
+
+  // Up to buffer.size() bytes of input, waiting as long as it takes; 0 at the end.
+  std::size_t read(std::span<char> buffer);
+  // Waits at most `timeout` for input; true when some came.
+  bool waitForInput(std::chrono::milliseconds timeout);
+  // Whether input is waiting already: with line input on, a whole line or an end of input.
+  bool inputQueued();
+  // Writes all of `bytes` to standard output; see writeAll for `textEnds`.
+  void write(std::string_view bytes, std::span<const std::uint32_t> textEnds = {});
+
+  // The dialogue is over: the input mode and the colours as found. A failure is reported.
+  void giveBack();
+
+  // For as long as it lives, typed bytes reach the program at once and are not echoed;
+  // Ctrl+C and Ctrl+Z still send their signals.
+  class KeyWait {
+   public:
+    explicit KeyWait(Terminal& terminal);
+    // Gives line input back, and reports a failure to.
+    void finish();
+    ~KeyWait();
+    KeyWait(const KeyWait&) = delete;
+    KeyWait& operator=(const KeyWait&) = delete;
+
+   private:
+    Terminal& terminal_;
+  };
+
+ private:
+  enum class Point { kBetweenTexts, kInsideText };
+  using Deadline = std::chrono::steady_clock::time_point;
+
+  ssize_t writeSome(int fd, std::string_view bytes) override;
+  void interrupted(std::string_view unfinished) override;
+  void waitUntilWritable(int fd, std::string_view unfinished) override;
+
+  bool askForeground() const;
+  void takeOver();
+  void release();
+  void resume();
+  void actOnSignals(Point point, std::string_view unfinished = {});
+  void stopNow();
+  bool stopAsBackgroundJob(int signal);
+  bool answerBackgroundRead(bool readDirectly);
+  bool stopsBeforeWriting();
+  bool waitUntilReady(int fd, bool forReading, std::optional<Deadline> deadline, Point point,
+                      std::string_view unfinished = {});
+  void setInputMode(InputMode mode);
+  [[noreturn]] void endBy(int signal, std::string_view unfinished);
+  bool finishWithin(std::string_view bytes, Deadline deadline);
+  bool writableWithin(Deadline deadline);
+
+  SignalHandlers handlers_;
+  PendingSignalWatch pendingStops_;
+  const int inFd_;
+  const int outFd_;
+  const bool inputIsTerminal_;
+  const bool outputIsTerminal_;
+  const bool outputTakesEscapes_;
+  const pid_t ownGroup_;
+  InputModes modes_;
+
+  bool foreground_ = false;        // the last answer to askForeground()
+  bool taken_ = false;             // taken over from the user, not given back since
+  bool keyWaitOn_ = false;         // the program is in its key wait
+  bool coloursWanted_ = false;     // the program's colours belong on the screen
+  bool coloursShown_ = false;      // they are on the screen now, to be reset
+  bool stopMayBePending_ = false;  // the watch woke a wait; anyPending() is to tell
+  unsigned long continuesSeen_ = 0;
+};
+
+}  // namespace starsign

@@ -1,0 +1,103 @@
+// What happens when the C library cannot open a conversion or read the locale: iconv_open
+// and newlocale are taken over here, for this test program only, to fail on demand.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <locale.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "console/console.h"
+#include "console/posix/terminal_charset.h"
+
+namespace {
+
+int iconvOpens = 0;
+int iconvOpenFailure = 0;  // the errno to fail with, or 0 to open as usual
+int newlocaleFailure = 0;
+
+template <typename Function>
+Function* next(const char* name) {
+  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" iconv_t iconv_open(const char* to, const char* from) {
+  ++iconvOpens;
+  if (iconvOpenFailure != 0) {
+    errno = iconvOpenFailure;
+    return reinterpret_cast<iconv_t>(-1);
+  }
+  return next<iconv_t(const char*, const char*)>("iconv_open")(to, from);
+}
+
+extern "C" locale_t newlocale(int mask, const char* name, locale_t base) {
+  if (newlocaleFailure != 0) {
+    errno = newlocaleFailure;
+    return static_cast<locale_t>(nullptr);
+  }
+  return next<locale_t(int, const char*, locale_t)>("newlocale")(mask, name, base);
+}
+
+namespace starsign {
+namespace {
+
+class Failures : public ::testing::Test {
+ protected:
+  void TearDown() override { iconvOpenFailure = newlocaleFailure = 0; }
+};
+
+// The error's text, or nothing when constructing gave none.
+template <typename Action>
+std::string errorOf(Action action) {
+  try {
+    action();
+  } catch (const ConsoleError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST_F(Failures, Utf8AndCp1251NeedNoConversionFromIconv) {
+  iconvOpens = 0;
+  iconvOpenFailure = EINVAL;  // as where no conversion module is installed
+  for (const char* name : {"UTF-8", "utf8", "CP1251"}) {
+    TerminalCharset charset(name);
+    EXPECT_EQ(charset.decode(charset.encode("21\xec\xe0\xf0\xf2")), "21\xec\xe0\xf0\xf2") << name;
+  }
+  EXPECT_EQ(iconvOpens, 0);
+}
+
+TEST_F(Failures, ACharsetThatCannotBeOpenedEndsTheDialogueWithTheReason) {
+  struct Case {
+    int failure;
+    const char* message;
+  };
+  for (const auto& [failure, message] :
+       {Case{EINVAL, "cannot convert between CP1251 and the terminal's charset"},
+        Case{ENOMEM,
+             "cannot convert between CP1251 and the terminal's charset: Cannot allocate "
+             "memory"},
+        Case{EMFILE,
+             "cannot convert between CP1251 and the terminal's charset: Too many open "
+             "files"}}) {
+    iconvOpenFailure = failure;
+    EXPECT_EQ(errorOf([] { TerminalCharset charset("KOI8-R"); }), message);
+  }
+}
+
+TEST_F(Failures, ALocaleThatIsThereButCannotBeReadEndsTheDialogue) {
+  setenv("LC_ALL", "ru_RU.KOI8-R", 1);
+  newlocaleFailure = ENOENT;  // not installed: the terminal is taken as UTF-8
+  EXPECT_EQ(TerminalCharset::nameFromLocale(), "UTF-8");
+  newlocaleFailure = ENOMEM;
+  EXPECT_EQ(errorOf([] { TerminalCharset::nameFromLocale(); }),
+            "cannot read the locale's charset: Cannot allocate memory");
+  unsetenv("LC_ALL");
+}
+
+}  // namespace
+}  // namespace starsign

@@ -1,0 +1,393 @@
+"""Faults injected into a short session, one at a time, for every system call and every
+allocation the program makes: the program either runs as a clean run does or ends with a
+non-zero status and a message, and never aborts, crashes or hangs.
+
+The Nth call of each kind of system call fails (strace's fault injection) with EIO, and, where
+the program is to retry, with EINTR and EAGAIN too: those runs must be exactly a clean run's.
+The Nth allocation fails through a preloaded allocator. Only the program's own calls count,
+the ones made from main on, not the dynamic loader's or the C runtime's before it.
+
+On the terminal a failed query may make the program take it for no terminal at all (fewer
+escape sequences, no key wait): that is allowed while the text stays the same. The keys the
+session presses are tabs, which read the same either way: as a key, or as white space between
+words, and the echo of a tab is easy to tell from the dialogue's own text.
+"""
+
+import concurrent.futures
+import fcntl
+import os
+import pty
+import re
+import select
+import signal
+import struct
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+from dataclasses import dataclass
+
+from dialogue import CLEAR, COLOURS, CYCLE, RESET, STARSIGN, environment, key_wait_modes
+
+STRACE = os.environ.get("STRACE")
+ALLOCATOR = os.environ.get("FAILING_ALLOCATION_LIBRARY")
+
+KEY = "\t"
+# What the terminal session types, each once the text before it has appeared (after the
+# echo of the line typed before).
+TYPED = [(CYCLE, "21март\r"), ("Oven", KEY), (CYCLE, "20апрель\r"), ("Oven", KEY),
+         (CYCLE, "\x04")]
+PIPED = "21март\n20апрель\n".encode()
+PIPED_OUTPUT = ((CYCLE + "Oven") * 2 + CYCLE).encode()
+
+STAGE_PATIENCE = 5  # seconds for a stage to appear before the rest is typed regardless
+KEY_WAIT_PATIENCE = 1  # seconds for the key wait's modes before the key is pressed anyway
+RUN_LIMIT = 30  # seconds a run may take in all; longer is a hang
+
+PROGRAM_SEQUENCES = re.compile(b"|".join(re.escape(s.encode()) for s in (CLEAR, COLOURS, RESET)))
+
+# Calls with no failure to report: they cannot fail, or never return. The kernel's brk answers
+# with the break, never an error, and glibc takes any futex failure for a bug of its own.
+CANNOT_FAIL = {"brk", "exit", "exit_group", "futex", "getpgrp", "getpid", "getppid", "gettid",
+               "rt_sigreturn"}
+# Where the program is to retry: the failure is only a delay, and the run must not change.
+RETRIED = {"EINTR": {"read", "write", "pselect6"}, "EAGAIN": {"read", "write"}}
+# A mode switch is retried when interrupted; other ioctls need not be.
+RETRIED_IOCTL = re.compile(r"\bTCSETS[WF]?\b")
+# What the program asks the terminal: whether it is one, its modes, its foreground group.
+QUERY_IOCTL = re.compile(r"\b(TCGETS|TIOCGPGRP)\b")
+SANITIZER_LIBRARY = re.compile(r"/lib(a|ub|l|t)san\.so")
+
+
+@dataclass
+class Run:
+    status: int = 0  # as os.waitpid gives it
+    output: bytes = b""  # what the program wrote to the terminal or its standard output
+    errors: bytes = b""  # its standard error
+    modes_kept: bool = True  # the terminal's modes at the end are those it had at the start
+    hung: bool = False
+    injected: bool = True  # the fault was made: the call to fail came
+
+
+@dataclass(frozen=True)
+class Fault:
+    """The `nth` of the program's calls of `kind` (a system call, or "allocation") fails with
+    `error`; `call` is what a clean run's trace shows of it."""
+    kind: str
+    nth: int
+    error: str = "ENOMEM"
+    index: int = 0  # strace's count of the call, with the loader's before it
+    call: str = ""
+
+    def retried(self):
+        if self.kind == "ioctl" and self.error == "EINTR":
+            return bool(RETRIED_IOCTL.search(self.call))
+        return self.kind in RETRIED.get(self.error, ())
+
+    def is_query(self):
+        """A failed query may make the terminal look like no terminal at all."""
+        return self.kind == "ioctl" and bool(QUERY_IOCTL.search(self.call))
+
+
+def text_of(output):
+    """The dialogue's text as shown: the program's sequences and the echoed keys left out."""
+    return PROGRAM_SEQUENCES.sub(b"", output).replace(KEY.encode(), b"")
+
+
+def command_for(fault, trace=os.devnull):
+    """The command line, and what it adds to the environment, that injects `fault`; strace
+    writes what it injected to `trace`."""
+    if fault is None:
+        return [STARSIGN], {}
+    if fault.kind == "allocation":
+        return [STARSIGN], {"LD_PRELOAD": ALLOCATOR, "FAILING_ALLOCATION": str(fault.nth)}
+    return traced([f"trace={fault.kind}", "--seccomp-bpf",
+                   f"inject={fault.kind}:error={fault.error}:when={fault.index}"], trace)
+
+
+def traced(options, trace):
+    """The program under strace with `options` (each after -e, or one of strace's own)."""
+    command = [STRACE, "-f", "-qq", "-o", trace]
+    for option in options:
+        command += [option] if option.startswith("-") else ["-e", option]
+    # The sanitizers' leak check cannot run under a tracer.
+    return command + [STARSIGN], {"ASAN_OPTIONS": "detect_leaks=0"}
+
+
+def status_of(returncode):
+    """A subprocess return code as os.waitpid gives the status."""
+    return -returncode if returncode < 0 else returncode << 8
+
+
+def run_piped(command, extra):
+    # In a process group of its own, so that a hung program goes with its tracer.
+    with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=environment(**extra),
+                          start_new_session=True) as process:
+        try:
+            output, errors = process.communicate(PIPED, timeout=RUN_LIMIT)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            output, errors = process.communicate()
+            return Run(hung=True, output=output, errors=errors)
+    return Run(status=status_of(process.returncode), output=output, errors=errors)
+
+
+class Terminal:
+    """A pseudo-terminal whose session the program (or the tracer over it) leads. Standard
+    error goes to a pipe, so that a message is told from the dialogue."""
+
+    def __init__(self, command, env):
+        self.fd, terminal = pty.openpty()
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        self.found = termios.tcgetattr(self.fd)
+        self.output = b""
+        self.process = subprocess.Popen(
+            command, stdin=terminal, stdout=terminal, stderr=subprocess.PIPE, env=env,
+            start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(terminal)
+        self.deadline = time.monotonic() + RUN_LIMIT
+
+    def read_some(self, timeout):
+        if not select.select([self.fd], [], [], timeout)[0]:
+            return False
+        try:
+            more = os.read(self.fd, 65536)
+        except OSError:  # EIO: nothing has the terminal open any more
+            return False
+        self.output += more
+        return bool(more)
+
+    def wait_for(self, condition, patience):
+        end = min(time.monotonic() + patience, self.deadline)
+        while not condition() and self.process.poll() is None and time.monotonic() < end:
+            self.read_some(0.01)
+
+    def run(self, typed):
+        """Types each stage's keys once its text has appeared, or has not in time."""
+        for done, (_, keys) in enumerate(typed):
+            shown = text_shown(typed[:done + 1])
+            self.wait_for(lambda: text_of(self.output).endswith(shown), STAGE_PATIENCE)
+            if keys == KEY:
+                self.wait_for(lambda: key_wait_modes(termios.tcgetattr(self.fd)[3]),
+                              KEY_WAIT_PATIENCE)
+            if self.process.poll() is not None:
+                break
+            os.write(self.fd, keys.encode())
+        # Without the key wait, the last tab waits in the line, and ends it in place of the
+        # Ctrl+D: a user would press Ctrl+D again.
+        self.wait_for(lambda: False, STAGE_PATIENCE)
+        if self.process.poll() is None:
+            os.write(self.fd, b"\x04")
+        try:
+            errors = self.process.communicate(timeout=max(0, self.deadline - time.monotonic()))[1]
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)  # the program with its tracer
+            errors = self.process.communicate()[1]
+            self.drain()
+            return Run(hung=True, output=self.output, errors=errors)
+        self.drain()
+        return Run(status=status_of(self.process.returncode), output=self.output, errors=errors,
+                   modes_kept=termios.tcgetattr(self.fd) == self.found)
+
+    def drain(self):
+        while self.read_some(0):
+            pass
+
+    def close(self):
+        os.close(self.fd)
+
+
+def text_shown(typed):
+    """The text on the terminal once the stages of `typed` have appeared, before the keys
+    of the last are typed: the dialogue's texts and the echo of the lines typed."""
+    lines = [keys.replace("\r", "\n") if keys.endswith("\r") else "" for _, keys in typed]
+    shown = "".join(stage + line for (stage, _), line in zip(typed, lines[:-1] + [""]))
+    return shown.replace("\n", "\r\n").encode()
+
+
+def run_on_terminal(command, extra):
+    terminal = Terminal(command, environment(TERM="xterm", **extra))
+    try:
+        return terminal.run(TYPED)
+    finally:
+        terminal.close()
+
+
+SESSIONS = {"terminal": run_on_terminal, "pipe": run_piped}
+CLEAN_TEXT = {"terminal": text_shown(TYPED), "pipe": PIPED_OUTPUT}
+
+
+def run_case(session, fault):
+    with tempfile.TemporaryDirectory() as folder:
+        trace = os.path.join(folder, "trace")
+        run = SESSIONS[session](*command_for(fault, trace))
+        if fault.kind != "allocation":
+            with open(trace) as f:
+                run.injected = "(INJECTED)" in f.read()
+    return run
+
+
+def what_went_wrong(fault, run, clean):
+    """Nothing when `run` keeps the promise; otherwise how it broke it."""
+    if not run.injected:
+        return "never injected: the clean run's count of the call is off"
+    if run.hung:
+        return "hung: no end within the time limit"
+    if os.WIFSIGNALED(run.status):
+        said = run.errors.decode(errors="replace").strip().splitlines()[:1]
+        return f"killed by {signal.Signals(os.WTERMSIG(run.status)).name}: {''.join(said)!r}"
+    code = os.WEXITSTATUS(run.status)
+    message = run.errors.decode(errors="replace").strip()
+    if fault.retried():
+        if (code, run.output, run.errors, run.modes_kept) == (0, clean.output, b"", True):
+            return None
+        if code != 0:
+            return f"not retried: status {code}, {message!r}"
+        return "not retried: the run differs from a clean run"
+    if code != 0:
+        if not message.startswith("starsign: "):
+            return f"status {code} without a starsign: message: {message[-70:]!r}"
+        return None
+    if run.errors:
+        return f"status 0 with a message: {message!r}"
+    if not run.modes_kept:
+        return "status 0, the terminal's modes left changed"
+    if run.output == clean.output:
+        return None
+    if not fault.is_query():
+        return "status 0 with other output: " + difference(run.output, clean.output)
+    if text_of(run.output) != text_of(clean.output):
+        return "status 0 with other text: " + difference(text_of(run.output), text_of(clean.output))
+    return None
+
+
+def difference(output, clean):
+    """Where `output` strays from `clean`, and how."""
+    at = next((i for i, (a, b) in enumerate(zip(output, clean)) if a != b),
+              min(len(output), len(clean)))
+    return f"byte {at}: {output[at:at + 16]!r}, not {clean[at:at + 16]!r}"
+
+
+def table(session, failures):
+    """One row per run of failing cases that differ only in their number."""
+    rows = []
+    for fault, wrong in failures:
+        last = rows[-1] if rows else None
+        if last and (last[0].kind, last[0].error, last[2]) == (fault.kind, fault.error, wrong) \
+                and last[1].nth + 1 == fault.nth and not fault.call:
+            last[1] = fault
+        else:
+            rows.append([fault, fault, wrong])
+    lines = []
+    for first, last, wrong in rows:
+        numbers = f"#{first.nth}" if first is last else f"#{first.nth}-{last.nth}"
+        lines.append(f"  {session:8} {first.kind:14} {numbers:9} {first.error:6} {wrong}")
+        if first.call:
+            lines.append(f"{'':42}{first.call}")
+    return "\n".join(lines)
+
+
+def own_system_calls(session):
+    """Every system call the program itself makes in a clean run of `session`, as a Fault to
+    be given an error. They are traced with their stacks: a call is the program's when main
+    is on its stack, and the sanitizers' runtime did not make it for itself."""
+    with tempfile.TemporaryDirectory() as folder:
+        trace = os.path.join(folder, "trace")
+        SESSIONS[session](*traced(["-k"], trace))
+        with open(trace) as f:
+            lines = f.read().splitlines()
+    calls = []  # (kind, the trace's line, its stack's frames, innermost first)
+    for line in lines:
+        call = re.match(r"^\d+\s+(\w+)\(", line)
+        if call:
+            calls.append((call.group(1), line.split(None, 1)[1], []))
+        elif line.startswith(" > ") and calls:
+            calls[-1][2].append(line[3:])
+    counted = {}  # strace's count of each kind so far, the loader's calls included
+    own = {}
+    faults = []
+    for kind, line, frames in calls:
+        counted[kind] = counted.get(kind, 0) + 1
+        if kind not in CANNOT_FAIL and made_by_main(frames):
+            own[kind] = own.get(kind, 0) + 1
+            faults.append(Fault(kind, own[kind], "", counted[kind], line[:70]))
+    return faults
+
+
+def made_by_main(frames):
+    """Whether a call with this stack is main's, made through the C library or the
+    sanitizers' stand-ins for it, not by the sanitizers for their own ends (memory for their
+    heap, probes of memory)."""
+    if not any("(main+0x" in frame for frame in frames):
+        return False
+    program = os.path.realpath(STARSIGN) + "("
+    for frame in frames:
+        if frame.startswith(program):
+            return True
+        if SANITIZER_LIBRARY.search(frame) and "interceptor" not in frame:
+            return False
+    return True
+
+
+def with_errors(calls):
+    """EIO for every call; EINTR and EAGAIN too where the program is to retry."""
+    faults = []
+    for call in calls:
+        for error in ["EIO", "EINTR", "EAGAIN"]:
+            fault = Fault(call.kind, call.nth, error, call.index, call.call)
+            if error == "EIO" or fault.retried():
+                faults.append(fault)
+    return faults
+
+
+def allocation_count(session):
+    """How many allocations main makes in a clean run of `session`."""
+    with tempfile.TemporaryDirectory() as folder:
+        count = os.path.join(folder, "count")
+        SESSIONS[session]([STARSIGN], {"LD_PRELOAD": ALLOCATOR, "FAILING_ALLOCATION_COUNT": count})
+        with open(count) as f:
+            return int(f.read())
+
+
+class FaultInjection(unittest.TestCase):
+    def assert_every_fault_survived(self, session, faults):
+        clean = SESSIONS[session](*command_for(None))
+        self.assertEqual((clean.status, clean.errors, clean.modes_kept), (0, b"", True))
+        self.assertEqual(text_of(clean.output), CLEAN_TEXT[session])
+        self.assertTrue(faults, "no calls found to fail")
+        with concurrent.futures.ProcessPoolExecutor(os.cpu_count()) as pool:
+            runs = pool.map(run_case, [session] * len(faults), faults)
+            failures = [(fault, wrong) for fault, run in zip(faults, runs)
+                        if (wrong := what_went_wrong(fault, run, clean))]
+        if failures:
+            self.fail(f"{len(failures)} of {len(faults)} faults broke the promise:\n"
+                      + table(session, failures))
+
+
+@unittest.skipUnless(STRACE, "needs strace")
+class SystemCallFaults(FaultInjection):
+    def test_every_system_call_failed_on_a_terminal(self):
+        self.assert_every_fault_survived("terminal", with_errors(own_system_calls("terminal")))
+
+    def test_every_system_call_failed_on_a_pipe(self):
+        self.assert_every_fault_survived("pipe", with_errors(own_system_calls("pipe")))
+
+
+@unittest.skipUnless(ALLOCATOR, "the sanitizers' allocator takes every allocation: "
+                     "no failing allocator can be preloaded in this build")
+class AllocationFaults(FaultInjection):
+    def test_every_allocation_failed_on_a_terminal(self):
+        count = allocation_count("terminal")
+        self.assert_every_fault_survived(
+            "terminal", [Fault("allocation", n) for n in range(1, count + 1)])
+
+    def test_every_allocation_failed_on_a_pipe(self):
+        count = allocation_count("pipe")
+        self.assert_every_fault_survived(
+            "pipe", [Fault("allocation", n) for n in range(1, count + 1)])
+
+
+if __name__ == "__main__":
+    unittest.main()

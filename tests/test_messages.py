@@ -1,0 +1,164 @@
+"""The program's own messages: the help, the licence and the errors, in the language that
+LC_MESSAGES and LANGUAGE choose and in the terminal's charset; refused options as GNU
+programs give them."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+from dialogue import CYCLE, STARSIGN, TIMEOUT, environment
+
+ENGLISH_USAGE = "Usage: starsign [OPTION]...\n"
+RUSSIAN_USAGE = "Использование: starsign [КЛЮЧ]...\n"
+TRY_ENGLISH = "Try 'starsign --help' for more information.\n"
+TRY_RUSSIAN = "Подробнее — по команде «starsign --help».\n"
+# The C library's own reason, in Russian where its translations are installed.
+LIBC_IN_RUSSIAN = os.path.exists("/usr/share/locale/ru/LC_MESSAGES/libc.mo")
+FULL_DISK_RUSSIAN = ("На устройстве не осталось свободного места" if LIBC_IN_RUSSIAN
+                     else "No space left on device")
+
+# Locale, charset, whether the messages are Russian.
+LOCALES = [
+    ("C", "ascii", False),
+    ("C.UTF-8", "utf-8", False),
+    ("en_US.UTF-8", "utf-8", False),
+    ("ru_RU.UTF-8", "utf-8", True),
+    ("ru_RU.KOI8-R", "koi8_r", True),
+    ("ru_RU.CP1251", "cp1251", True),
+]
+
+
+def run(*arguments, env, stdout=subprocess.PIPE, stdin=b""):
+    return subprocess.run([STARSIGN, *arguments], input=stdin, stdout=stdout,
+                          stderr=subprocess.PIPE, env=env, timeout=TIMEOUT)
+
+
+def on_a_full_disk(*arguments, env):
+    with open("/dev/full", "wb") as full:
+        return run(*arguments, env=env, stdout=full)
+
+
+def expected_text(text, codec):
+    """`text` as glibc converts it for a charset that lacks some of its characters."""
+    if codec == "koi8_r":
+        text = text.replace("—", "--").replace("«", "<<").replace("»", ">>")
+    return text.encode(codec)
+
+
+class InEachLocale(unittest.TestCase):
+    def test_help_is_english_or_russian_in_the_locales_charset(self):
+        for locale, codec, russian in LOCALES:
+            with self.subTest(locale=locale):
+                result = run("--help", env=environment(locale))
+                self.assertEqual(result.returncode, 0)
+                text = result.stdout.decode(codec)  # strict: any stray byte fails
+                self.assertTrue(text.startswith(RUSSIAN_USAGE if russian else ENGLISH_USAGE),
+                                text)
+                if russian:
+                    self.assertIn(expected_text("слово — дата", codec), result.stdout)
+                else:
+                    result.stdout.decode("ascii")
+
+    def test_an_error_is_english_or_russian_in_the_locales_charset(self):
+        for locale, codec, russian in LOCALES:
+            with self.subTest(locale=locale):
+                result = on_a_full_disk("--version", env=environment(locale))
+                self.assertEqual(result.returncode, 1)
+                expected = (f"starsign: не удаётся записать вывод: {FULL_DISK_RUSSIAN}\n"
+                            if russian else
+                            "starsign: cannot write output: No space left on device\n")
+                self.assertEqual(result.stderr, expected_text(expected, codec))
+
+    def test_no_cp1251_byte_reaches_a_utf8_terminal(self):
+        for arguments in [["--help"], ["--version"], ["-x"], ["--nothing"]]:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments, env=environment("ru_RU.UTF-8"))
+                text = (result.stdout + result.stderr).decode("utf-8")
+                self.assertRegex(text, "[а-я]")
+
+    def test_the_dialogue_is_the_same_in_every_language(self):
+        for locale, codec, _ in LOCALES[1:]:
+            with self.subTest(locale=locale):
+                result = run(env=environment(locale), stdin="21март\n".encode(codec))
+                self.assertEqual(result.stdout, (CYCLE + "Oven" + CYCLE).encode(codec))
+
+
+class ChosenLanguage(unittest.TestCase):
+    def first_line(self, **variables):
+        env = environment()
+        del env["LC_ALL"]
+        env.update(variables)
+        result = run("--help", env=env)
+        self.assertEqual(result.returncode, 0)
+        return result.stdout.decode().splitlines(keepends=True)[0]
+
+    def test_lc_messages_and_language_choose_the_language(self):
+        cases = [
+            ({"LC_MESSAGES": "ru_RU.UTF-8", "LC_CTYPE": "en_US.UTF-8"}, RUSSIAN_USAGE),
+            # In UTF-8, as the dialogue is shown when the charset is plain ASCII.
+            ({"LC_MESSAGES": "ru_RU.UTF-8", "LC_CTYPE": "C"}, RUSSIAN_USAGE),
+            ({"LANG": "ru_RU.UTF-8", "LC_MESSAGES": "en_US.UTF-8"}, ENGLISH_USAGE),
+            ({"LANG": "en_US.UTF-8", "LANGUAGE": "ru"}, RUSSIAN_USAGE),
+            ({"LANG": "ru_RU.UTF-8", "LANGUAGE": "de:en"}, ENGLISH_USAGE),
+            ({"LANG": "ru_RU.UTF-8", "LANGUAGE": ""}, RUSSIAN_USAGE),
+            ({"LANG": "ru_RU.UTF-8", "LC_ALL": ""}, RUSSIAN_USAGE),
+        ]
+        for variables, usage in cases:
+            with self.subTest(variables=variables):
+                self.assertEqual(self.first_line(**variables), usage)
+
+    def test_a_locale_that_is_not_installed_gives_english(self):
+        self.assertEqual(self.first_line(LANG="ru_XX.UTF-8"), ENGLISH_USAGE)
+
+
+class RefusedOptions(unittest.TestCase):
+    def test_an_argument_that_is_no_option_ends_the_program_with_status_2(self):
+        cases = [
+            (["-x"], "starsign: invalid option -- 'x'\n"),
+            (["-xh"], "starsign: invalid option -- 'x'\n"),
+            (["--colour"], "starsign: unrecognized option '--colour'\n"),
+            (["--helpme"], "starsign: unrecognized option '--helpme'\n"),
+            (["---"], "starsign: unrecognized option '---'\n"),
+            (["--help=all"], "starsign: option '--help' doesn't allow an argument\n"),
+            (["--vers=1"], "starsign: option '--version' doesn't allow an argument\n"),
+            (["21март", "--bad", "--help"], "starsign: unrecognized option '--bad'\n"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments, env=environment(), stdin="21март\n".encode())
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"", "the dialogue does not start")
+                self.assertEqual(result.stderr.decode(), message + TRY_ENGLISH)
+
+    def test_short_and_shortened_options_are_answered(self):
+        for arguments, start in [(["-h"], ENGLISH_USAGE), (["-hx"], ENGLISH_USAGE),
+                                 (["--h"], ENGLISH_USAGE), (["--v"], "starsign "),
+                                 (["--versio"], "starsign ")]:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments, env=environment())
+                self.assertEqual(result.returncode, 0)
+                self.assertTrue(result.stdout.decode().startswith(start))
+
+    def test_the_refusal_is_translated(self):
+        result = run("--colour", env=environment("ru_RU.UTF-8"))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr.decode(),
+                         "starsign: нераспознанный ключ «--colour»\n" + TRY_RUSSIAN)
+
+
+@unittest.skipUnless(os.environ.get("STARSIGN_BUILD"), "needs the build folder")
+class Installed(unittest.TestCase):
+    def test_an_installed_program_finds_its_catalogs_wherever_it_is_installed(self):
+        with tempfile.TemporaryDirectory() as prefix:
+            subprocess.run(["cmake", "--install", os.environ["STARSIGN_BUILD"], "--prefix",
+                            prefix], check=True, capture_output=True, timeout=TIMEOUT)
+            env = environment("ru_RU.UTF-8")
+            env.pop("STARSIGN_LOCALEDIR", None)
+            result = subprocess.run([os.path.join(prefix, "bin", "starsign"), "--help"],
+                                    capture_output=True, env=env, timeout=TIMEOUT)
+        self.assertEqual(result.stdout.decode().splitlines(keepends=True)[0], RUSSIAN_USAGE)
+
+
+if __name__ == "__main__":
+    unittest.main()

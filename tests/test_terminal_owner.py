@@ -1,0 +1,476 @@
+"""Who owns the terminal, and when: the user's modes after `fg` under bash, a terminal that
+is not the controlling one, stops that a continue overtakes, output cut by an ending
+signal, input typed ahead of the key wait, every ending signal, and failures of the
+terminal itself (injected with strace)."""
+
+import fcntl
+import os
+import pty
+import random
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+import test_signals
+from dialogue import COLOURS, CYCLE, RESET, STARSIGN, environment, process_state
+from pty_session import PtySession
+from test_pty_dialogue import NEXT, START
+from test_signals import pause
+from tmux_window import TITLE_ROW, Window
+
+SHORT = 5  # seconds: what takes milliseconds when it works
+
+
+def has_line_input(modes):
+    return bool(modes & termios.ICANON and modes & termios.ECHO)
+
+
+def session(test, **options):
+    s = PtySession(**options)
+    test.addCleanup(s.close)
+    return s
+
+
+def in_key_wait(test, **options):
+    s = session(test, **options)
+    s.wait_for_output(START)
+    s.send("21март\r")
+    s.wait_for_key_wait()
+    return s
+
+
+class BashWindow(Window):
+    """bash, whose line editor holds the terminal raw at its prompt: a program that takes
+    the user's modes in the background takes those."""
+
+    def __init__(self, folder):
+        env = environment(TERM="xterm", PS1="$ ", HISTFILE="/dev/null")
+        super().__init__(folder, "bash --norc --noprofile -i", env)
+        self.folder = folder
+
+    def stty_words(self):
+        """`stty -a` of the window's terminal, asked from outside."""
+        return subprocess.run(["stty", "-a", "-F", self.tty], capture_output=True, text=True,
+                              check=True).stdout.split()
+
+    def wait_for_modes(self, *words):
+        self.wait_for(lambda: all(w in self.stty_words() for w in words), " ".join(words))
+
+
+@unittest.skipUnless(shutil.which("tmux") and shutil.which("bash"), "needs tmux and bash")
+class TheUsersModes(unittest.TestCase):
+    def test_started_in_the_background_under_bash_then_fg_keeps_echo_after_the_key_wait(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        w = BashWindow(folder.name)
+        self.addCleanup(w.close)
+        pid_file = os.path.join(folder.name, "pid")
+        w.type(f"{STARSIGN} & echo $! > {pid_file}")
+        w.press("Enter")
+        w.wait_for(lambda: os.path.exists(pid_file) and os.path.getsize(pid_file), "the pid")
+        with open(pid_file) as f:
+            pid = int(f.read())
+        w.wait_for(lambda: process_state(pid) == "T", "the job to stop at its first read")
+        w.type("fg")
+        w.press("Enter")
+        w.wait_for(lambda: process_state(pid) != "T", "fg")
+        w.type("21март")
+        w.press("Enter")
+        w.wait_for(lambda: "Oven" in w.rows(), "the answer")
+        w.wait_for_modes("-icanon", "-echo")
+        titles = sum(row.endswith(TITLE_ROW) for row in w.rows())
+        w.press("q")
+        w.wait_for(lambda: sum(row.endswith(TITLE_ROW) for row in w.rows()) > titles,
+                   "the next title")
+        w.timeout = SHORT
+        w.wait_for_modes("icanon", "echo")
+        w.type("22июнь")
+        w.wait_for(lambda: any(row.endswith("22июнь") for row in w.rows()), "the typed word echoed")
+        w.press("Enter")
+        w.wait_for(lambda: any("Вы Рак" in row for row in w.rows()), "its answer")
+
+
+@unittest.skipUnless(shutil.which("tmux") and shutil.which("bash"), "needs tmux and bash")
+class BackgroundJobsUnderBash(unittest.TestCase):
+    """A background job leaves the terminal alone, whether its input or output is a pipe,
+    and stops where it must."""
+
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.window = BashWindow(folder.name)
+        self.addCleanup(self.window.close)
+        self.pid_file = os.path.join(folder.name, "pid")
+
+    def start(self, command):
+        w = self.window
+        w.type(f"{command} & echo $! > {self.pid_file}")
+        w.press("Enter")
+        w.wait_for(lambda: os.path.exists(self.pid_file) and os.path.getsize(self.pid_file),
+                   "the pid")
+        with open(self.pid_file) as f:
+            return int(f.read())
+
+    def test_kill_ends_a_job_stopped_at_its_first_read(self):
+        pid = self.start(STARSIGN)
+        self.window.wait_for(lambda: process_state(pid) == "T", "the job to stop")
+        self.window.type("kill %1; kill -CONT %1")
+        self.window.press("Enter")
+        self.window.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
+
+    def test_piped_input_answered_onto_the_terminal_neither_clears_nor_paints(self):
+        w = self.window
+        pid = self.start(f"printf '21март\\n' | {STARSIGN}")
+        w.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
+        w.wait_for(lambda: any(row.startswith("Oven") for row in w.rows()), "the answer")
+        self.assertIn(STARSIGN, w.rows()[0], "the window was not cleared")
+        self.assertFalse(any("106m" in row for row in w.rows(colours=True)))
+
+    def test_piped_output_still_stops_at_the_first_read_from_the_terminal(self):
+        w = self.window
+        pid = self.start(f"{STARSIGN} | cat")
+        w.wait_for(lambda: self.starsign_stopped(pid), "the stop")
+        w.type("fg")
+        w.press("Enter")
+        w.type("21март")
+        w.press("Enter")
+        w.wait_for(lambda: "Oven" in w.rows(), "the answer in the foreground")
+
+    @staticmethod
+    def starsign_stopped(cat):
+        """`$!` is the pipeline's last command, cat; the program is in its process group."""
+        group = os.getpgid(cat)
+        for entry in os.listdir("/proc"):
+            if entry.isdigit() and entry != str(cat):
+                try:
+                    if os.getpgid(int(entry)) == group and process_state(int(entry)) == "T":
+                        return True
+                except OSError:
+                    pass
+        return False
+
+
+class NotTheControllingTerminal(unittest.TestCase):
+    """A terminal with no job control over the program (a new session, a terminal opened
+    by path) is the program's, as in the foreground."""
+
+    def test_it_paints_and_ending_signals_end_it_at_once_with_the_terminal_restored(self):
+        cases = [(sig, waiting) for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP,
+                                            signal.SIGQUIT) for waiting in (False, True)]
+        for number, waiting in cases:
+            with self.subTest(signal.Signals(number).name, in_key_wait=waiting):
+                if waiting:
+                    s = in_key_wait(self, controlling=False)
+                else:
+                    s = session(self, controlling=False)
+                    s.wait_for_output(START)
+                time.sleep(0.05)  # in its wait
+                sent = time.monotonic()
+                os.kill(s.pid, number)
+                status = s.wait_for_exit()
+                self.assertLess(time.monotonic() - sent, 1, "ended at once")
+                self.assertTrue(os.WIFSIGNALED(status), status)
+                self.assertEqual(os.WTERMSIG(status), number)
+                self.assertTrue(has_line_input(s.local_modes()))
+                self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
+
+
+class StopsOvertakenByAContinue(unittest.TestCase):
+    def test_the_last_continue_wins_over_sigttin_and_sigttou_sent_by_hand(self):
+        for stop in (signal.SIGTTIN, signal.SIGTTOU):
+            with self.subTest(signal.Signals(stop).name):
+                s = in_key_wait(self, job=True)
+                rng = random.Random(stop)
+                for pair in range(400):
+                    os.kill(s.pid, stop)
+                    pause(rng.randrange(60))
+                    os.kill(s.pid, signal.SIGCONT)
+                    deadline = time.monotonic() + SHORT
+                    while s.state() == "T":
+                        if time.monotonic() > deadline:
+                            self.fail(f"stopped after the last continue, pair {pair}")
+                        s._read_some(0.001)
+                s.wait_for_key_wait()
+                time.sleep(0.1)
+                self.assertNotEqual(s.state(), "T")
+                s.send("x")
+                s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()),
+                           "the next cycle")
+
+    def test_bg_then_fg_at_once_always_leaves_the_job_running_in_the_foreground(self):
+        master, terminal = pty.openpty()
+        shell = os.fork()
+        if shell == 0:
+            try:
+                os.close(master)
+                act_as_a_shell(terminal, 300, list(range(0, 400, 5)))
+            finally:
+                os._exit(99)
+        os.close(terminal)
+        self.addCleanup(os.close, master)
+        while True:
+            pid, status = os.waitpid(shell, os.WNOHANG)
+            if pid:
+                break
+            if select.select([master], [], [], 0.01)[0]:
+                try:
+                    os.read(master, 65536)  # a terminal that shows everything at once
+                except OSError:
+                    pass
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0,
+                         "0: it ran after every fg; n: it stayed stopped after fg in round n")
+
+
+def act_as_a_shell(terminal, rounds, gaps):
+    """In a forked child: leads a session on `terminal`, starts the program as a
+    background job, then `rounds` times brings it to the foreground, stops it (Ctrl+Z),
+    continues it in the background and at once, `gaps` microseconds later, brings it back:
+    the background read stops it by SIGTTIN around the moment `fg` continues it. Exits
+    with 0, or with the round + 1 where it stayed stopped after `fg`."""
+    os.setsid()
+    fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})  # as a shell, to take it back
+    program = os.fork()
+    if program == 0:
+        os.setpgid(0, 0)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTTOU})
+        for fd in (0, 1, 2):
+            os.dup2(terminal, fd)
+        os.execve(STARSIGN, [STARSIGN], environment())
+    os.setpgid(program, program)
+
+    def wait_for(condition, seconds=SHORT):
+        deadline = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.0005)
+        return True
+
+    def stopped():
+        return process_state(program) == "T"
+
+    def to(group):
+        os.tcsetpgrp(terminal, group)
+
+    status = 0
+    if not wait_for(stopped):
+        status = 100  # its first read in the background did not stop it
+    for round_ in range(rounds if status == 0 else 0):
+        to(program)
+        os.kill(-program, signal.SIGCONT)  # fg
+        if not wait_for(lambda: process_state(program) == "S") or stopped():
+            status = round_ + 1
+            break
+        os.kill(-program, signal.SIGTSTP)  # Ctrl+Z
+        if not wait_for(stopped):
+            status = 101
+            break
+        to(os.getpgrp())
+        os.kill(-program, signal.SIGCONT)  # bg: its read stops it again
+        pause(gaps[round_ % len(gaps)])
+    os.kill(program, signal.SIGKILL)
+    os.waitpid(program, 0)
+    os._exit(status)
+
+
+class StopsSentByHand(unittest.TestCase):
+    def test_each_stop_sent_during_the_key_wait_restores_the_terminal_until_the_continue(self):
+        for stop in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
+            with self.subTest(signal.Signals(stop).name):
+                s = in_key_wait(self, job=True)
+                os.kill(s.pid, stop)
+                s.wait_for_state(running=False)
+                s.wait_for(lambda: s.output.endswith(RESET.encode()), "the default colours")
+                self.assertTrue(has_line_input(s.local_modes()), "echo and line input while stopped")
+                os.kill(s.pid, signal.SIGCONT)
+                s.wait_for_key_wait()
+                s.send("\x03")  # the colours painted again after the continue are reset too
+                status = s.wait_for_exit()
+                self.assertEqual(os.WTERMSIG(status), signal.SIGINT)
+                self.assertTrue(s.output.endswith(COLOURS.encode() + RESET.encode()),
+                                s.output[-40:])
+                self.assertTrue(has_line_input(s.local_modes()))
+
+
+class OutputCutByAnEndingSignal(unittest.TestCase):
+    def test_sigterm_while_a_slow_terminal_drains_the_output_leaves_whole_texts(self):
+        with tempfile.TemporaryFile() as typed:
+            typed.write("21март\n".encode() * 20000)
+            rng = random.Random(4)
+            for trial in range(30):
+                with self.subTest(trial=trial):
+                    typed.seek(0)
+                    s = session(self, stdin=typed.fileno())
+                    # Without output processing a write stops at whatever byte the
+                    # terminal's room ends, not only where a line does.
+                    modes = termios.tcgetattr(s.fd)
+                    modes[1] &= ~termios.OPOST
+                    termios.tcsetattr(s.fd, termios.TCSANOW, modes)
+                    self.drain_slowly_and_end(s, rng.uniform(0.02, 0.1))
+                    self.assertTrue(os.WIFSIGNALED(s.status), s.status)
+                    self.assertEqual(os.WTERMSIG(s.status), signal.SIGTERM)
+                    test_signals.WholeOutput.assert_whole(self, s.output)
+
+    @staticmethod
+    def drain_slowly_and_end(s, seconds):
+        """Reads a little at a time, sends SIGTERM after `seconds`, reads on until the end."""
+        end_at = time.monotonic() + seconds
+        give_up = None
+        while True:
+            if give_up is None and time.monotonic() > end_at:
+                os.kill(s.pid, signal.SIGTERM)
+                give_up = time.monotonic() + SHORT
+            pid, status = os.waitpid(s.leader, os.WNOHANG)
+            if pid:
+                s.status = status
+                break
+            if give_up is not None and time.monotonic() > give_up:
+                raise AssertionError("SIGTERM did not end the program")
+            if select.select([s.fd], [], [], 0.001)[0]:
+                s.output += os.read(s.fd, 256)
+            time.sleep(0.001)
+        while s._read_some(0):
+            pass
+
+
+class InputTypedAhead(unittest.TestCase):
+    def test_a_whole_line_typed_ahead_is_read_whole_and_the_wait_goes_to_the_next(self):
+        s = session(self)
+        s.wait_for_output(START)
+        s.send("21март\r22июнь\r")
+        s.wait_for_output(START + "21март\r\n22июнь\r\n" + "Oven" + NEXT + "Вы Рак")
+        s.wait_for_key_wait()
+        s.send("k")
+        s.wait_for_output(START + "21март\r\n22июнь\r\nOven" + NEXT + "Вы Рак" + NEXT)
+
+    def test_an_end_of_input_typed_ahead_ends_the_dialogue(self):
+        s = session(self)
+        s.wait_for_output(START)
+        s.send("21март\r\x04")
+        self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), 0)
+        self.assertEqual(s.output, (START + "21март\r\nOven" + NEXT + RESET).encode())
+
+
+class EveryEndingSignal(unittest.TestCase):
+    def test_other_signals_that_end_a_process_restore_the_terminal_first(self):
+        numbers = [signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
+                   signal.SIGPROF, signal.SIGXCPU, signal.SIGRTMIN + 1, signal.SIGRTMAX]
+        for number in numbers:
+            with self.subTest(signal=number):
+                s = in_key_wait(self)
+                os.kill(s.pid, number)
+                status = s.wait_for_exit()
+                self.assertTrue(os.WIFSIGNALED(status), status)
+                self.assertEqual(os.WTERMSIG(status), number)
+                self.assertTrue(has_line_input(s.local_modes()))
+                self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
+
+
+def strace_ordinals(log, call, pick):
+    """Which calls of `call` in the strace log (1 = the first) `pick(line)` is true of."""
+    ordinals = []
+    found = 0
+    with open(log) as f:
+        for line in f:
+            if line.split("(", 1)[0].split()[-1] == call:
+                found += 1
+                if pick(line):
+                    ordinals.append(found)
+    return ordinals
+
+
+@unittest.skipUnless(shutil.which("strace"), "needs strace")
+class TerminalFailures(unittest.TestCase):
+    """A failure of the terminal where the program gives it back is reported, never
+    ignored; EINTR and EAGAIN are waited out."""
+
+    def traced(self, script, syscall, inject=None):
+        """Runs `script(session)` under strace; with `inject` ((error, n)), the n-th
+        `syscall` fails with that error."""
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        log = os.path.join(folder.name, "log")
+        wrapper = ["strace", "-qq", "-o", log, "-e", f"trace={syscall}"]
+        if inject:
+            wrapper += ["-e", f"inject={syscall}:error={inject[0]}:when={inject[1]}"]
+        # LeakSanitizer cannot run under a tracer, and would fail every traced run.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        s = session(self, wrapper=wrapper, ASAN_OPTIONS=asan)
+        status = script(s)
+        return s, status, log
+
+    @staticmethod
+    def two_dates_with_key_waits(s):
+        prompt = CYCLE.replace("\n", "\r\n").encode()
+        failed = lambda: b"starsign:" in s.output  # noqa: E731
+        s.wait_for(lambda: s.output.endswith(prompt), "the prompt")
+        for date in ("21март", "20апрель"):
+            s.send(date + "\r")
+            s.wait_for(lambda: s.output.endswith(b"Oven") or failed(), "the answer")
+            s.wait_for(lambda: s.is_waiting_for_key() or failed(), "the key wait")
+            s.send("x")
+            s.wait_for(lambda: s.output.endswith(prompt) or failed(), "the next prompt")
+            if failed():
+                break
+        s.send("\x04")
+        return s.wait_for_exit()
+
+    def test_a_failed_switch_back_to_line_input_is_reported(self):
+        _, clean, log = self.traced(self.two_dates_with_key_waits, "ioctl")
+        self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
+        leaving = strace_ordinals(log, "ioctl", lambda line: "TCSETS" in line)[1]
+        for error, fails in [("EIO", True), ("EINTR", False)]:
+            with self.subTest(error):
+                s, status, _ = self.traced(self.two_dates_with_key_waits, "ioctl", (error, leaving))
+                self.assertTrue(has_line_input(s.local_modes()))
+                if fails:
+                    self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+                    self.assertIn(b"starsign: cannot set the terminal's input mode", s.output)
+                    self.assertEqual(s.output.count(b"Oven"), 1, "no token read in the key wait's mode")
+                else:
+                    self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+                    self.assertEqual(s.output.count(b"Oven"), 2)
+
+    def test_a_read_that_fails_in_the_foreground_is_reported(self):
+        def read_once(s):
+            s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()) or
+                       b"starsign:" in s.output, "the prompt")
+            s.send("\x04")
+            return s.wait_for_exit()
+
+        _, clean, log = self.traced(read_once, "read")
+        self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
+        first = strace_ordinals(log, "read", lambda line: line.startswith("read(0,"))[0]
+        s, status, _ = self.traced(read_once, "read", ("EIO", first))
+        self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+        self.assertIn(b"starsign: cannot read input: Input/output error", s.output)
+        self.assertTrue(s.output.endswith(RESET.encode() + b"starsign: cannot read input: "
+                                          b"Input/output error\r\n"), s.output[-60:])
+
+    def test_a_colour_reset_that_cannot_be_written_at_the_end_is_a_failure(self):
+        def end_at_once(s):
+            s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()), "the prompt")
+            s.send("\x04")
+            return s.wait_for_exit()
+
+        _, clean, log = self.traced(end_at_once, "write")
+        self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
+        last = strace_ordinals(log, "write", lambda line: r'"\33[0m\33[J"' in line)[-1]
+        for error, status_wanted in [("EIO", 1), ("ENOSPC", 1), ("EBADF", 1), ("EAGAIN", 0)]:
+            with self.subTest(error):
+                s, status, _ = self.traced(end_at_once, "write", (error, last))
+                self.assertEqual(os.waitstatus_to_exitcode(status), status_wanted)
+                if status_wanted:
+                    self.assertIn(b"starsign: cannot write output", s.output)
+                else:
+                    self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
+
+
+if __name__ == "__main__":
+    unittest.main()
