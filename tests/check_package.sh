@@ -49,7 +49,6 @@ files=$(awk '$NF !~ /\/$/ {print $NF}' <<<"$listing" | sort)
 expected='./usr/bin/starsign
 ./usr/share/doc/starsign/changelog.gz
 ./usr/share/doc/starsign/copyright
-./usr/share/locale/ru/LC_MESSAGES/starsign.mo
 ./usr/share/man/man1/starsign.1.gz
 ./usr/share/man/ru/man1/starsign.1.gz'
 [[ -z $catalog ]] || expected=$(printf '%s\n' "$expected" ".$catalog" | sort)
@@ -112,7 +111,6 @@ expected_rpm='/usr/bin/starsign
 /usr/share/doc/starsign
 /usr/share/doc/starsign/changelog.gz
 /usr/share/doc/starsign/copyright
-/usr/share/locale/ru/LC_MESSAGES/starsign.mo
 /usr/share/man/man1/starsign.1.gz
 /usr/share/man/ru/man1/starsign.1.gz'
 [[ -z $catalog ]] || expected_rpm=$(printf '%s\n' "$expected_rpm" "$catalog" | sort)
