@@ -4,15 +4,14 @@
 #   run      the build and start command
 #   test     the build and test command
 #   deb rpm  the commands that make the Debian or RPM package and install it
-# Each is the first line (or inline `code`) of its kind; a missing one is an error.
+# Each is the first line of its kind; a missing one is an error.
 readme_command() {
   local readme=$1 name=$2 command
   case $name in
     apt) command=$(grep -m1 -o '^sudo apt-get install [^`]*' "$readme") ;;
     run) command=$(grep -m1 -x 'cmake -S \. -B build && .* && \./build/starsign' "$readme") ;;
     test) command=$(grep -m1 -x 'cmake -S \. -B build && .* && ctest .*' "$readme") ;;
-    deb | rpm)
-      command=$(grep -m1 -o "\`(cd build \&\& cpack -G ${name^^}) [^\`]*\`" "$readme" | tr -d '`') ;;
+    deb | rpm) command=$(grep -m1 -x "(cd build && cpack -G ${name^^}) && .*" "$readme") ;;
     *) echo "readme_command: no command named $name" >&2; return 2 ;;
   esac
   [[ -n $command ]] || { echo "README.md gives no $name command" >&2; return 1; }
