@@ -123,6 +123,30 @@ class BackgroundJobsUnderBash(unittest.TestCase):
         self.window.press("Enter")
         self.window.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
 
+    def test_under_tostop_it_stops_before_its_first_byte_and_writes_once_in_the_foreground(self):
+        w = self.window
+        w.type("stty tostop")
+        w.press("Enter")
+        pid = self.start(STARSIGN)
+        w.wait_for(lambda: process_state(pid) == "T", "the job to stop")
+        time.sleep(0.1)
+        self.assertFalse(any(TITLE_ROW.strip() in row for row in w.rows()), "nothing written")
+        w.type("fg")
+        w.press("Enter")
+        w.wait_for(lambda: any(TITLE_ROW.strip() in row for row in w.rows()), "the title")
+        w.type("21март")
+        w.press("Enter")
+        w.wait_for(lambda: "Oven" in w.rows(), "the answer")
+
+    def test_with_sigttin_ignored_a_read_in_the_background_fails_at_once(self):
+        w = self.window
+        w.type("trap '' TTIN")
+        w.press("Enter")
+        pid = self.start(STARSIGN)
+        w.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
+        w.wait_for(lambda: any("starsign: cannot read input: Input/output error" in row
+                               for row in w.rows()), "the message")
+
     def test_piped_input_answered_onto_the_terminal_neither_clears_nor_paints(self):
         w = self.window
         pid = self.start(f"printf '21март\\n' | {STARSIGN}")
