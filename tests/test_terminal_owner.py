@@ -322,6 +322,26 @@ class StopsSentByHand(unittest.TestCase):
                 self.assertTrue(has_line_input(s.local_modes()))
 
 
+    def test_every_stop_restores_the_terminal_and_a_stop_while_reading_keeps_line_input(self):
+        s = in_key_wait(self, job=True)
+        for _ in range(2):  # the second stop finds the stops held again
+            os.kill(s.pid, signal.SIGTSTP)
+            s.wait_for_state(running=False)
+            self.assertTrue(has_line_input(s.local_modes()))
+            os.kill(s.pid, signal.SIGCONT)
+            s.wait_for_key_wait()
+        s.send("x")
+        s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()), "the prompt")
+        os.kill(s.pid, signal.SIGTSTP)  # while reading, after the key wait is over
+        s.wait_for_state(running=False)
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for(lambda: s.output.endswith(COLOURS.encode()), "the colours back")
+        time.sleep(0.1)
+        self.assertTrue(has_line_input(s.local_modes()), "no key wait's mode outside it")
+        s.send("20апрель\r")
+        s.wait_for(lambda: s.output.endswith("20апрель\r\nOven".encode()), "the date echoed")
+
+
 class OutputCutByAnEndingSignal(unittest.TestCase):
     def test_sigterm_while_a_slow_terminal_drains_the_output_leaves_whole_texts(self):
         with tempfile.TemporaryFile() as typed:
@@ -414,7 +434,7 @@ class TerminalFailures(unittest.TestCase):
     """A failure of the terminal where the program gives it back is reported, never
     ignored; EINTR and EAGAIN are waited out."""
 
-    def traced(self, script, syscall, inject=None):
+    def traced(self, script, syscall, inject=None, **options):
         """Runs `script(session)` under strace; with `inject` ((error, n)), the n-th
         `syscall` fails with that error."""
         folder = tempfile.TemporaryDirectory()
@@ -425,7 +445,7 @@ class TerminalFailures(unittest.TestCase):
             wrapper += ["-e", f"inject={syscall}:error={inject[0]}:when={inject[1]}"]
         # LeakSanitizer cannot run under a tracer, and would fail every traced run.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-        s = session(self, wrapper=wrapper, ASAN_OPTIONS=asan)
+        s = session(self, wrapper=wrapper, ASAN_OPTIONS=asan, **options)
         status = script(s)
         return s, status, log
 
@@ -448,10 +468,11 @@ class TerminalFailures(unittest.TestCase):
     def test_a_failed_switch_back_to_line_input_is_reported(self):
         _, clean, log = self.traced(self.two_dates_with_key_waits, "ioctl")
         self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
-        leaving = strace_ordinals(log, "ioctl", lambda line: "TCSETS" in line)[1]
-        for error, fails in [("EIO", True), ("EINTR", False)]:
-            with self.subTest(error):
-                s, status, _ = self.traced(self.two_dates_with_key_waits, "ioctl", (error, leaving))
+        entering, leaving = strace_ordinals(log, "ioctl", lambda line: "TCSETS" in line)[:2]
+        cases = [("EIO", leaving, True), ("EINTR", leaving, False), ("EIO", entering, True)]
+        for error, ordinal, fails in cases:
+            with self.subTest(error, entering=ordinal == entering):
+                s, status, _ = self.traced(self.two_dates_with_key_waits, "ioctl", (error, ordinal))
                 self.assertTrue(has_line_input(s.local_modes()))
                 if fails:
                     self.assertEqual(os.waitstatus_to_exitcode(status), 1)
@@ -460,6 +481,26 @@ class TerminalFailures(unittest.TestCase):
                 else:
                     self.assertEqual(os.waitstatus_to_exitcode(status), 0)
                     self.assertEqual(s.output.count(b"Oven"), 2)
+
+    def test_without_a_watch_for_pending_stops_ctrl_z_still_stops_it(self):
+        def stop_and_continue(s):
+            s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()), "the prompt")
+            s.send("21март\r")
+            s.wait_for_key_wait()
+            s.send("\x1a")
+            program = int(subprocess.run(["pgrep", "-P", str(s.pid)], capture_output=True,
+                                         text=True).stdout.split()[0])
+            stopped = ("T", "t")  # traced, a stop shows as "t"
+            s.wait_for(lambda: process_state(program) in stopped, "the stop")
+            os.killpg(os.getpgid(program), signal.SIGCONT)  # strace stopped with it
+            s.wait_for(lambda: process_state(program) not in stopped, "the continue")
+            s.send("x")
+            s.wait_for_key_wait(False)
+            s.send("\x04")
+            return s.wait_for_exit()
+
+        s, status, _ = self.traced(stop_and_continue, "signalfd4", ("EMFILE", 1), job=True)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
 
     def test_a_read_that_fails_in_the_foreground_is_reported(self):
         def read_once(s):
