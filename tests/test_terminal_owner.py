@@ -360,6 +360,8 @@ class OutputCutByAnEndingSignal(unittest.TestCase):
                     self.assertTrue(os.WIFSIGNALED(s.status), s.status)
                     self.assertEqual(os.WTERMSIG(s.status), signal.SIGTERM)
                     test_signals.WholeOutput.assert_whole(self, s.output)
+                    # The terminal kept taking bytes, so the text was finished in time.
+                    self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
 
     @staticmethod
     def drain_slowly_and_end(s, seconds):
@@ -436,13 +438,14 @@ class TerminalFailures(unittest.TestCase):
 
     def traced(self, script, syscall, inject=None, **options):
         """Runs `script(session)` under strace; with `inject` ((error, n)), the n-th
-        `syscall` fails with that error."""
+        `syscall` fails with that error (or returns what "retval=..." says)."""
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         log = os.path.join(folder.name, "log")
         wrapper = ["strace", "-qq", "-o", log, "-e", f"trace={syscall}"]
         if inject:
-            wrapper += ["-e", f"inject={syscall}:error={inject[0]}:when={inject[1]}"]
+            fault = inject[0] if "=" in inject[0] else f"error={inject[0]}"
+            wrapper += ["-e", f"inject={syscall}:{fault}:when={inject[1]}"]
         # LeakSanitizer cannot run under a tracer, and would fail every traced run.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         s = session(self, wrapper=wrapper, ASAN_OPTIONS=asan, **options)
@@ -527,12 +530,13 @@ class TerminalFailures(unittest.TestCase):
         _, clean, log = self.traced(end_at_once, "write")
         self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
         last = strace_ordinals(log, "write", lambda line: r'"\33[0m\33[J"' in line)[-1]
-        for error, status_wanted in [("EIO", 1), ("ENOSPC", 1), ("EBADF", 1), ("EAGAIN", 0)]:
+        cases = [("EIO", 1), ("ENOSPC", 1), ("EBADF", 1), ("retval=0", 1), ("EAGAIN", 0)]
+        for error, status_wanted in cases:
             with self.subTest(error):
                 s, status, _ = self.traced(end_at_once, "write", (error, last))
                 self.assertEqual(os.waitstatus_to_exitcode(status), status_wanted)
                 if status_wanted:
-                    self.assertIn(b"starsign: cannot write output", s.output)
+                    self.assertIn(b"starsign: cannot write output: ", s.output)
                 else:
                     self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
 
