@@ -379,7 +379,7 @@ class OutputCutByAnEndingSignal(unittest.TestCase):
             if give_up is not None and time.monotonic() > give_up:
                 raise AssertionError("SIGTERM did not end the program")
             if select.select([s.fd], [], [], 0.001)[0]:
-                s.output += os.read(s.fd, 256)
+                s.output += os.read(s.fd, 64)
             time.sleep(0.001)
         while s._read_some(0):
             pass
