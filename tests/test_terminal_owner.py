@@ -123,6 +123,30 @@ class BackgroundJobsUnderBash(unittest.TestCase):
         self.window.press("Enter")
         self.window.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
 
+    def test_under_tostop_it_stops_before_its_first_byte_and_writes_once_in_the_foreground(self):
+        w = self.window
+        w.type("stty tostop")
+        w.press("Enter")
+        pid = self.start(STARSIGN)
+        w.wait_for(lambda: process_state(pid) == "T", "the job to stop")
+        time.sleep(0.1)
+        self.assertFalse(any(TITLE_ROW.strip() in row for row in w.rows()), "nothing written")
+        w.type("fg")
+        w.press("Enter")
+        w.wait_for(lambda: any(TITLE_ROW.strip() in row for row in w.rows()), "the title")
+        w.type("21март")
+        w.press("Enter")
+        w.wait_for(lambda: "Oven" in w.rows(), "the answer")
+
+    def test_with_sigttin_ignored_a_read_in_the_background_fails_at_once(self):
+        w = self.window
+        w.type("trap '' TTIN")
+        w.press("Enter")
+        pid = self.start(STARSIGN)
+        w.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
+        w.wait_for(lambda: any("starsign: cannot read input: Input/output error" in row
+                               for row in w.rows()), "the message")
+
     def test_piped_input_answered_onto_the_terminal_neither_clears_nor_paints(self):
         w = self.window
         pid = self.start(f"printf '21март\\n' | {STARSIGN}")
@@ -298,6 +322,26 @@ class StopsSentByHand(unittest.TestCase):
                 self.assertTrue(has_line_input(s.local_modes()))
 
 
+    def test_every_stop_restores_the_terminal_and_a_stop_while_reading_keeps_line_input(self):
+        s = in_key_wait(self, job=True)
+        for _ in range(2):  # the second stop finds the stops held again
+            os.kill(s.pid, signal.SIGTSTP)
+            s.wait_for_state(running=False)
+            self.assertTrue(has_line_input(s.local_modes()))
+            os.kill(s.pid, signal.SIGCONT)
+            s.wait_for_key_wait()
+        s.send("x")
+        s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()), "the prompt")
+        os.kill(s.pid, signal.SIGTSTP)  # while reading, after the key wait is over
+        s.wait_for_state(running=False)
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for(lambda: s.output.endswith(COLOURS.encode()), "the colours back")
+        time.sleep(0.1)
+        self.assertTrue(has_line_input(s.local_modes()), "no key wait's mode outside it")
+        s.send("20апрель\r")
+        s.wait_for(lambda: s.output.endswith("20апрель\r\nOven".encode()), "the date echoed")
+
+
 class OutputCutByAnEndingSignal(unittest.TestCase):
     def test_sigterm_while_a_slow_terminal_drains_the_output_leaves_whole_texts(self):
         with tempfile.TemporaryFile() as typed:
@@ -316,6 +360,8 @@ class OutputCutByAnEndingSignal(unittest.TestCase):
                     self.assertTrue(os.WIFSIGNALED(s.status), s.status)
                     self.assertEqual(os.WTERMSIG(s.status), signal.SIGTERM)
                     test_signals.WholeOutput.assert_whole(self, s.output)
+                    # The terminal kept taking bytes, so the text was finished in time.
+                    self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
 
     @staticmethod
     def drain_slowly_and_end(s, seconds):
@@ -333,7 +379,7 @@ class OutputCutByAnEndingSignal(unittest.TestCase):
             if give_up is not None and time.monotonic() > give_up:
                 raise AssertionError("SIGTERM did not end the program")
             if select.select([s.fd], [], [], 0.001)[0]:
-                s.output += os.read(s.fd, 256)
+                s.output += os.read(s.fd, 64)
             time.sleep(0.001)
         while s._read_some(0):
             pass
@@ -390,18 +436,19 @@ class TerminalFailures(unittest.TestCase):
     """A failure of the terminal where the program gives it back is reported, never
     ignored; EINTR and EAGAIN are waited out."""
 
-    def traced(self, script, syscall, inject=None):
+    def traced(self, script, syscall, inject=None, **options):
         """Runs `script(session)` under strace; with `inject` ((error, n)), the n-th
-        `syscall` fails with that error."""
+        `syscall` fails with that error (or returns what "retval=..." says)."""
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         log = os.path.join(folder.name, "log")
         wrapper = ["strace", "-qq", "-o", log, "-e", f"trace={syscall}"]
         if inject:
-            wrapper += ["-e", f"inject={syscall}:error={inject[0]}:when={inject[1]}"]
+            fault = inject[0] if "=" in inject[0] else f"error={inject[0]}"
+            wrapper += ["-e", f"inject={syscall}:{fault}:when={inject[1]}"]
         # LeakSanitizer cannot run under a tracer, and would fail every traced run.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-        s = session(self, wrapper=wrapper, ASAN_OPTIONS=asan)
+        s = session(self, wrapper=wrapper, ASAN_OPTIONS=asan, **options)
         status = script(s)
         return s, status, log
 
@@ -424,10 +471,11 @@ class TerminalFailures(unittest.TestCase):
     def test_a_failed_switch_back_to_line_input_is_reported(self):
         _, clean, log = self.traced(self.two_dates_with_key_waits, "ioctl")
         self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
-        leaving = strace_ordinals(log, "ioctl", lambda line: "TCSETS" in line)[1]
-        for error, fails in [("EIO", True), ("EINTR", False)]:
-            with self.subTest(error):
-                s, status, _ = self.traced(self.two_dates_with_key_waits, "ioctl", (error, leaving))
+        entering, leaving = strace_ordinals(log, "ioctl", lambda line: "TCSETS" in line)[:2]
+        cases = [("EIO", leaving, True), ("EINTR", leaving, False), ("EIO", entering, True)]
+        for error, ordinal, fails in cases:
+            with self.subTest(error, entering=ordinal == entering):
+                s, status, _ = self.traced(self.two_dates_with_key_waits, "ioctl", (error, ordinal))
                 self.assertTrue(has_line_input(s.local_modes()))
                 if fails:
                     self.assertEqual(os.waitstatus_to_exitcode(status), 1)
@@ -436,6 +484,26 @@ class TerminalFailures(unittest.TestCase):
                 else:
                     self.assertEqual(os.waitstatus_to_exitcode(status), 0)
                     self.assertEqual(s.output.count(b"Oven"), 2)
+
+    def test_without_a_watch_for_pending_stops_ctrl_z_still_stops_it(self):
+        def stop_and_continue(s):
+            s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()), "the prompt")
+            s.send("21март\r")
+            s.wait_for_key_wait()
+            s.send("\x1a")
+            program = int(subprocess.run(["pgrep", "-P", str(s.pid)], capture_output=True,
+                                         text=True).stdout.split()[0])
+            stopped = ("T", "t")  # traced, a stop shows as "t"
+            s.wait_for(lambda: process_state(program) in stopped, "the stop")
+            os.killpg(os.getpgid(program), signal.SIGCONT)  # strace stopped with it
+            s.wait_for(lambda: process_state(program) not in stopped, "the continue")
+            s.send("x")
+            s.wait_for_key_wait(False)
+            s.send("\x04")
+            return s.wait_for_exit()
+
+        s, status, _ = self.traced(stop_and_continue, "signalfd4", ("EMFILE", 1), job=True)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
 
     def test_a_read_that_fails_in_the_foreground_is_reported(self):
         def read_once(s):
@@ -462,12 +530,13 @@ class TerminalFailures(unittest.TestCase):
         _, clean, log = self.traced(end_at_once, "write")
         self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
         last = strace_ordinals(log, "write", lambda line: r'"\33[0m\33[J"' in line)[-1]
-        for error, status_wanted in [("EIO", 1), ("ENOSPC", 1), ("EBADF", 1), ("EAGAIN", 0)]:
+        cases = [("EIO", 1), ("ENOSPC", 1), ("EBADF", 1), ("retval=0", 1), ("EAGAIN", 0)]
+        for error, status_wanted in cases:
             with self.subTest(error):
                 s, status, _ = self.traced(end_at_once, "write", (error, last))
                 self.assertEqual(os.waitstatus_to_exitcode(status), status_wanted)
                 if status_wanted:
-                    self.assertIn(b"starsign: cannot write output", s.output)
+                    self.assertIn(b"starsign: cannot write output: ", s.output)
                 else:
                     self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
 
