@@ -123,6 +123,25 @@ class BackgroundJobsUnderBash(unittest.TestCase):
         self.window.press("Enter")
         self.window.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
 
+    def test_kill_ends_a_job_stopped_by_ctrl_z_in_the_key_wait(self):
+        # bash sends the stopped job SIGTERM, then SIGCONT: it goes on in the background,
+        # with nothing to write that would notice the ending signal on the way.
+        pid = self.start(STARSIGN)
+        w = self.window
+        w.wait_for(lambda: process_state(pid) == "T", "the job to stop at its first read")
+        w.type("fg")
+        w.press("Enter")
+        w.wait_for(lambda: process_state(pid) != "T", "the job to go on in the foreground")
+        w.type("21март")
+        w.press("Enter")
+        w.wait_for(lambda: any(row.startswith("Oven") for row in w.rows()), "the answer")
+        w.wait_for(lambda: "-echo" in self.window.stty_words(), "the key wait")
+        w.press("C-z")
+        w.wait_for(lambda: process_state(pid) == "T", "the job to stop in the key wait")
+        w.type("kill %1")
+        w.press("Enter")
+        w.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
+
     def test_under_tostop_it_stops_before_its_first_byte_and_writes_once_in_the_foreground(self):
         w = self.window
         w.type("stty tostop")
@@ -152,6 +171,7 @@ class BackgroundJobsUnderBash(unittest.TestCase):
         pid = self.start(f"printf '21март\\n' | {STARSIGN}")
         w.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
         w.wait_for(lambda: any(row.startswith("Oven") for row in w.rows()), "the answer")
+        w.wait_for(lambda: "-echo" in self.window.stty_words(), "the key wait")
         self.assertIn(STARSIGN, w.rows()[0], "the window was not cleared")
         self.assertFalse(any("106m" in row for row in w.rows(colours=True)))
 
