@@ -436,13 +436,16 @@ class TerminalFailures(unittest.TestCase):
     """A failure of the terminal where the program gives it back is reported, never
     ignored; EINTR and EAGAIN are waited out."""
 
-    def traced(self, script, syscall, inject=None, **options):
+    def traced(self, script, syscall, inject=None, detached=False, **options):
         """Runs `script(session)` under strace; with `inject` ((error, n)), the n-th
-        `syscall` fails with that error (or returns what "retval=..." says)."""
+        `syscall` fails with that error (or returns what "retval=..." says). `detached`
+        keeps strace out of the program's process group, so that a stop of the group is
+        the program's own; the session's pid is then the program's."""
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         log = os.path.join(folder.name, "log")
-        wrapper = ["strace", "-qq", "-o", log, "-e", f"trace={syscall}"]
+        wrapper = ["strace", "-qq", *(["-DD"] if detached else []), "-o", log, "-e",
+                   f"trace={syscall}"]
         if inject:
             fault = inject[0] if "=" in inject[0] else f"error={inject[0]}"
             wrapper += ["-e", f"inject={syscall}:{fault}:when={inject[1]}"]
@@ -485,16 +488,20 @@ class TerminalFailures(unittest.TestCase):
                     self.assertEqual(os.waitstatus_to_exitcode(status), 0)
                     self.assertEqual(s.output.count(b"Oven"), 2)
 
-    def test_without_a_watch_for_pending_stops_ctrl_z_still_stops_it(self):
+    def test_ctrl_z_still_stops_it_without_a_watch_for_pending_stops_or_a_way_to_ask_it(self):
         def stop_and_continue(s):
             s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()), "the prompt")
             s.send("21март\r")
             s.wait_for_key_wait()
             s.send("\x1a")
-            program = int(subprocess.run(["pgrep", "-P", str(s.pid)], capture_output=True,
-                                         text=True).stdout.split()[0])
-            stopped = ("T", "t")  # traced, a stop shows as "t"
-            s.wait_for(lambda: process_state(program) in stopped, "the stop")
+            children = subprocess.run(["pgrep", "-P", str(s.pid)], capture_output=True,
+                                      text=True).stdout.split()
+            program = int(children[0]) if children else s.pid
+            stopped = ("T", "t")  # traced, a stop shows as "t", as does each traced call
+            # Without the watch the kernel stops it with the terminal as it is.
+            s.wait_for(lambda: process_state(program) in stopped and
+                       (not watched or s.output.endswith(RESET.encode()) and
+                        has_line_input(s.local_modes())), "the stop")
             os.killpg(os.getpgid(program), signal.SIGCONT)  # strace stopped with it
             s.wait_for(lambda: process_state(program) not in stopped, "the continue")
             s.send("x")
@@ -502,10 +509,15 @@ class TerminalFailures(unittest.TestCase):
             s.send("\x04")
             return s.wait_for_exit()
 
-        s, status, _ = self.traced(stop_and_continue, "signalfd4", ("EMFILE", 1), job=True)
-        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        # No watch at all; or one that wakes the wait while asking which signals are
+        # pending fails every time, so that a stop must be taken on the watch's word.
+        cases = [("signalfd4", ("EMFILE", 1), False), ("rt_sigpending", ("EFAULT", "1+"), True)]
+        for syscall, inject, watched in cases:
+            with self.subTest(syscall):
+                s, status, _ = self.traced(stop_and_continue, syscall, inject, watched, job=True)
+                self.assertEqual(os.waitstatus_to_exitcode(status), 0)
 
-    def test_a_read_that_fails_in_the_foreground_is_reported(self):
+    def test_a_read_that_fails_in_the_foreground_is_reported_and_an_interrupted_one_made_again(self):
         def read_once(s):
             s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()) or
                        b"starsign:" in s.output, "the prompt")
@@ -515,11 +527,18 @@ class TerminalFailures(unittest.TestCase):
         _, clean, log = self.traced(read_once, "read")
         self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
         first = strace_ordinals(log, "read", lambda line: line.startswith("read(0,"))[0]
-        s, status, _ = self.traced(read_once, "read", ("EIO", first))
-        self.assertEqual(os.waitstatus_to_exitcode(status), 1)
-        self.assertIn(b"starsign: cannot read input: Input/output error", s.output)
-        self.assertTrue(s.output.endswith(RESET.encode() + b"starsign: cannot read input: "
-                                          b"Input/output error\r\n"), s.output[-60:])
+        for error, fails in [("EIO", True), ("EINTR", False), ("EAGAIN", False)]:
+            with self.subTest(error):
+                s, status, _ = self.traced(read_once, "read", (error, first))
+                if fails:
+                    self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+                    self.assertTrue(s.output.endswith(
+                        RESET.encode() + b"starsign: cannot read input: Input/output error\r\n"),
+                        s.output[-60:])
+                else:
+                    self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+                    self.assertNotIn(b"starsign:", s.output)
+                    self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
 
     def test_a_colour_reset_that_cannot_be_written_at_the_end_is_a_failure(self):
         def end_at_once(s):
