@@ -3,6 +3,7 @@ is not the controlling one, stops that a continue overtakes, output cut by an en
 signal, input typed ahead of the key wait, every ending signal, and failures of the
 terminal itself (injected with strace)."""
 
+import ctypes
 import fcntl
 import os
 import pty
@@ -17,7 +18,7 @@ import time
 import unittest
 
 import test_signals
-from dialogue import COLOURS, CYCLE, RESET, STARSIGN, environment, process_state
+from dialogue import COLOURS, CYCLE, RESET, STARSIGN, TIMEOUT, environment, process_state
 from pty_session import PtySession
 from test_pty_dialogue import NEXT, START
 from test_signals import pause
@@ -138,6 +139,22 @@ class BackgroundJobsUnderBash(unittest.TestCase):
         w.press("Enter")
         w.wait_for(lambda: "Oven" in w.rows(), "the answer")
 
+    def test_under_tostop_bg_after_its_stop_stops_it_again_before_its_first_byte(self):
+        w = self.window
+        w.type("stty tostop; set -b")  # bash tells of each stop as it happens
+        w.press("Enter")
+        pid = self.start(STARSIGN)
+        stops = lambda: sum("Stopped" in row for row in w.rows())  # noqa: E731
+        w.wait_for(lambda: stops() == 1, "the job to stop")
+        w.type("bg")
+        w.press("Enter")
+        w.wait_for(lambda: stops() == 2, "the job to stop again")
+        self.assertEqual(process_state(pid), "T")
+        self.assertFalse(any(TITLE_ROW.strip() in row for row in w.rows()), "nothing written")
+        w.type("fg")
+        w.press("Enter")
+        w.wait_for(lambda: any(TITLE_ROW.strip() in row for row in w.rows()), "the title")
+
     def test_with_sigttin_ignored_a_read_in_the_background_fails_at_once(self):
         w = self.window
         w.type("trap '' TTIN")
@@ -177,6 +194,100 @@ class BackgroundJobsUnderBash(unittest.TestCase):
                 except OSError:
                     pass
         return False
+
+
+class OrphanedBackgroundGroup(unittest.TestCase):
+    def test_under_tostop_its_first_write_fails_at_once_with_nothing_written(self):
+        master, terminal = pty.openpty()
+        self.addCleanup(os.close, master)
+        report_read, report_write = os.pipe()
+        reaper = os.fork()
+        if reaper == 0:
+            try:
+                os.close(master)
+                os.close(report_read)
+                start_in_an_orphaned_group(terminal, report_write)
+            finally:
+                os._exit(99)
+        os.close(terminal)
+        os.close(report_write)
+        report = os.fdopen(report_read, "rb", buffering=0)
+        self.addCleanup(report.close)
+        program = int(report.readline())
+        self.addCleanup(lambda: os.kill(program, signal.SIGKILL) if process_state(program) not in
+                        ("Z", "gone") else None)
+        ready, _, _ = select.select([report], [], [], TIMEOUT)
+        self.assertTrue(ready, "the program did not end")
+        status = int(report.readline())
+        os.waitpid(reaper, 0)
+        output = b""
+        while select.select([master], [], [], 0)[0]:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            output += chunk
+        self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+        self.assertNotIn(TITLE_ROW.strip().encode(), output)
+
+
+def start_in_an_orphaned_group(terminal, report):
+    """In a forked child that adopts orphans: a session leader on `terminal` with
+    `stty tostop` starts the program in a process group of its own, in the background,
+    and that group's only parent leaves, orphaning it. Writes the program's pid, then its
+    wait status, to `report`."""
+    prctl_set_child_subreaper = 36
+    ctypes.CDLL(None, use_errno=True).prctl(prctl_set_child_subreaper, 1, 0, 0, 0)
+    go_read, go_write = os.pipe()
+    leader = os.fork()
+    if leader == 0:
+        os.setsid()
+        fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
+        modes = termios.tcgetattr(terminal)
+        modes[3] |= termios.TOSTOP
+        termios.tcsetattr(terminal, termios.TCSANOW, modes)
+        parent = os.fork()
+        if parent == 0:
+            os.setpgid(0, 0)
+            program = os.fork()
+            if program == 0:
+                os.read(go_read, 1)  # once orphaned
+                for fd in (0, 1, 2):
+                    os.dup2(terminal, fd)
+                os.execve(STARSIGN, [STARSIGN], environment())
+            os.write(report, f"{program}\n".encode())
+            os._exit(0)
+        os.waitpid(parent, 0)
+        os.write(go_write, b"x")
+        signal.pause()  # keeps the session and its terminal until killed
+        os._exit(0)
+    os.close(go_read)
+    os.close(go_write)
+    while True:
+        pid, status = os.wait()
+        if pid != leader:
+            break
+    os.kill(leader, signal.SIGKILL)
+    os.waitpid(leader, 0)
+    os.write(report, f"{status}\n".encode())
+    os._exit(0)
+
+
+class StandardErrorClosed(unittest.TestCase):
+    def test_its_watch_for_stops_is_not_put_in_the_place_of_standard_error(self):
+        s = session(self, job=True, wrapper=("sh", "-c", 'exec "$@" 2>&-', "sh"))
+        s.wait_for_output(START)
+        standard_error = f"/proc/{s.pid}/fd/2"
+        if os.path.lexists(standard_error):
+            self.fail(f"standard error is {os.readlink(standard_error)}")
+        s.send("\x1a")
+        s.wait_for_state(running=False)
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for_state(running=True)
+        s.send("21март\r")
+        s.wait_for(lambda: s.output.endswith(b"Oven"), "the answer")
 
 
 class NotTheControllingTerminal(unittest.TestCase):
