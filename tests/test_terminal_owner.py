@@ -8,6 +8,7 @@ import fcntl
 import os
 import pty
 import random
+import re
 import select
 import shutil
 import signal
@@ -547,11 +548,12 @@ class TerminalFailures(unittest.TestCase):
     """A failure of the terminal where the program gives it back is reported, never
     ignored; EINTR and EAGAIN are waited out."""
 
-    def traced(self, script, syscall, inject=None, detached=False, **options):
+    def traced(self, script, syscall, inject=None, detached=False, injected=None, **options):
         """Runs `script(session)` under strace; with `inject` ((error, n)), the n-th
         `syscall` fails with that error (or returns what "retval=..." says). `detached`
         keeps strace out of the program's process group, so that a stop of the group is
-        the program's own; the session's pid is then the program's."""
+        the program's own; the session's pid is then the program's. `injected` names the
+        call to fail when `syscall` lists several."""
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         log = os.path.join(folder.name, "log")
@@ -559,12 +561,90 @@ class TerminalFailures(unittest.TestCase):
                    f"trace={syscall}"]
         if inject:
             fault = inject[0] if "=" in inject[0] else f"error={inject[0]}"
-            wrapper += ["-e", f"inject={syscall}:{fault}:when={inject[1]}"]
+            wrapper += ["-e", f"inject={injected or syscall}:{fault}:when={inject[1]}"]
         # LeakSanitizer cannot run under a tracer, and would fail every traced run.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         s = session(self, wrapper=wrapper, ASAN_OPTIONS=asan, **options)
         status = script(s)
         return s, status, log
+
+    WRITE_CALL = {"x86_64": 1, "aarch64": 64}.get(os.uname().machine)
+
+    @unittest.skipUnless(WRITE_CALL, "needs the number of write(2) on this machine")
+    def test_only_an_interruption_lets_the_rest_of_a_text_cut_by_sigterm_be_tried_again(self):
+        """The terminal is left full until the program's first write has to wait, SIGTERM
+        cuts it there, and the terminal is drained: the program then writes the rest of the
+        cut text a byte a write, each once the terminal has room, within a short time."""
+        with tempfile.TemporaryFile() as typed:
+            typed.write("21март\n".encode() * 2000)
+
+            def cut_by_sigterm(s):
+                traced = []
+
+                def started():
+                    traced[:] = subprocess.run(["pgrep", "-P", str(s.pid)], capture_output=True,
+                                               text=True).stdout.split()
+                    return traced
+
+                s.wait_for(started, "strace to start the program")
+                program = int(traced[0])
+
+                def waiting_in_write():
+                    try:
+                        with open(f"/proc/{program}/syscall") as f:
+                            return f.read().split()[0] == str(self.WRITE_CALL)
+                    except OSError:
+                        return False
+
+                s.wait_for(waiting_in_write, "the first write to wait for room")
+                os.kill(program, signal.SIGTERM)
+                return s.wait_for_exit()
+
+            def run(injected=None, inject=None):
+                typed.seek(0)
+                s, status, log = self.traced(cut_by_sigterm, "write,pselect6", inject,
+                                             injected=injected, stdin=typed.fileno())
+                self.assertEqual(os.WTERMSIG(status), signal.SIGTERM)
+                return log
+
+            def finishing(log):
+                """The ordinals of the finishing writes and of their waits for room."""
+                writes = strace_ordinals(log, "write",
+                                         lambda line: re.search(r", 1\)\s+= 1$", line))
+                waits = strace_ordinals(log, "pselect6", lambda line: "{sigmask=NULL" in line)
+                return writes, waits
+
+            for trial in range(5):
+                writes, waits = finishing(run())
+                if writes and waits:
+                    break
+            else:
+                self.fail("SIGTERM never cut a text")
+
+            def calls_after_the_injected_one(log):
+                with open(log) as f:
+                    lines = f.read().splitlines()
+                injected = next(n for n, line in enumerate(lines) if "(INJECTED)" in line)
+                return [line for line in lines[injected + 1:]
+                        if line.startswith(("write(", "pselect6("))]
+
+            cases = [("write", "EINTR", writes[0], True), ("write", "EIO", writes[0], False),
+                     ("pselect6", "EINTR", waits[0], True), ("pselect6", "ENOMEM", waits[0], False)]
+            for syscall, error, ordinal, tried_again in cases:
+                with self.subTest(syscall, error=error):
+                    for trial in range(5):  # a cut at the end of a text has nothing to finish
+                        log = run(syscall, (error, ordinal))
+                        with open(log) as f:
+                            injected = [line for line in f if "(INJECTED)" in line]
+                        if injected and (", 1) " in injected[0] or "{sigmask=NULL" in injected[0]):
+                            break
+                    else:
+                        self.fail("the finishing call was never reached")
+                    after = calls_after_the_injected_one(log)
+                    if tried_again:
+                        self.assertTrue(after, "given up after an interruption")
+                    else:
+                        self.assertEqual(after, [], "tried again after a failure")
 
     @staticmethod
     def two_dates_with_key_waits(s):
