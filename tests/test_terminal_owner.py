@@ -454,6 +454,29 @@ class StopsSentByHand(unittest.TestCase):
         s.wait_for(lambda: s.output.endswith("20апрель\r\nOven".encode()), "the date echoed")
 
 
+class TerminalTakenAwayWithoutAStop(unittest.TestCase):
+    def test_a_continue_in_the_background_gives_it_up_and_one_back_in_the_foreground_retakes_it(self):
+        s = in_key_wait(self, job=True)
+        s.give_terminal_to(s.shells_group())
+        painted = s.output.count(COLOURS.encode())
+        slept = sleeps(s.pid)
+        os.kill(s.pid, signal.SIGCONT)
+        # Asleep again: the continue has been acted on, in the background.
+        s.wait_for(lambda: sleeps(s.pid) > slept and s.state() == "S", "the continue taken")
+        s.give_terminal_to(s.pid)
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for(lambda: s.output.count(COLOURS.encode()) > painted, "the colours painted again")
+        s.wait_for_key_wait()
+        s.send("x")
+        s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()), "the next cycle")
+
+
+def sleeps(pid):
+    """How many times process `pid` has gone to sleep."""
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
+
+
 class OutputCutByAnEndingSignal(unittest.TestCase):
     def test_sigterm_while_a_slow_terminal_drains_the_output_leaves_whole_texts(self):
         with tempfile.TemporaryFile() as typed:
