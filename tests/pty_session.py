@@ -21,11 +21,12 @@ class PtySession:
     its parent in the same session, so that it can be stopped. `stdin` (a file descriptor)
     replaces the terminal as its input. With `controlling` false the program runs in a new
     session without a controlling terminal, the pseudo-terminal being only its input and
-    output. `wrapper` is a command line the program runs under, such as strace's.
+    output. `wrapper` is a command line the program runs under, such as strace's. A `job`
+    in the `background` starts with the terminal left to its parent, the shell.
     """
 
     def __init__(self, locale="C.UTF-8", term="xterm", job=False, stdin=None, args=(),
-                 controlling=True, wrapper=(), **env):
+                 controlling=True, wrapper=(), background=False, **env):
         self.fd, terminal = pty.openpty()
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
         program_env = environment(locale, TERM=term, **env)
@@ -43,7 +44,7 @@ class PtySession:
                 os.close(self._orders)
                 os.close(self._done)
                 self._start(terminal, stdin, program_env, job, report_write,
-                            [*wrapper, STARSIGN, *args], (orders, done))
+                            [*wrapper, STARSIGN, *args], (orders, done), background)
             finally:
                 os._exit(127)
         os.close(terminal)
@@ -58,7 +59,7 @@ class PtySession:
         self.status = None
 
     @staticmethod
-    def _start(terminal, stdin, env, job, report, command, orders):
+    def _start(terminal, stdin, env, job, report, command, orders, background):
         # Nothing of the test's own may stay open here: a pipe's write end would keep the
         # program's input from ever ending.
         for fd in map(int, os.listdir("/proc/self/fd")):
@@ -79,7 +80,9 @@ class PtySession:
             os._exit(0)
         for fd in orders:
             os.close(fd)
-        if job:
+        if job and background:
+            os.setpgid(0, 0)
+        elif job:
             os.setpgid(0, 0)
             # Taking the terminal from a background group needs SIGTTOU held off.
             signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})

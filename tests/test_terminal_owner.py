@@ -471,6 +471,53 @@ class TerminalTakenAwayWithoutAStop(unittest.TestCase):
         s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()), "the next cycle")
 
 
+@unittest.skipUnless(shutil.which("strace") and os.uname().machine == "x86_64",
+                     "needs strace, and the numbers of x86_64's system calls")
+class ForegroundAgainAroundABackgroundRead(unittest.TestCase):
+    """The shell gives the terminal to the program just as its read from the background
+    has failed, or just before it stops itself for that: strace holds the program there."""
+
+    READ, KILL = 0, 62
+
+    def session(self, syscall, hold=None, **options):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        log = os.path.join(folder.name, "log")
+        # Out of the program's process group, strace is not stopped with it.
+        wrapper = ["strace", "-qq", "-DD", "-o", log, "-e", f"trace={syscall}"]
+        if hold:
+            wrapper += ["-e", f"inject={syscall}:{hold[0]}=1000000:when={hold[1]}"]
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        return session(self, wrapper=wrapper, ASAN_OPTIONS=asan, job=True, **options), log
+
+    def test_it_takes_the_terminal_over_and_never_stops_in_the_foreground(self):
+        clean, log = self.session("read")
+        clean.wait_for_output(START)
+        clean.send("\x04")
+        clean.wait_for_exit()
+        first_read = strace_ordinals(log, "read", lambda line: line.startswith("read(0,"))[0]
+        cases = [("read", "delay_exit", first_read, self.READ),
+                 ("kill", "delay_enter", 1, self.KILL)]
+        for syscall, hold, ordinal, number in cases:
+            with self.subTest(syscall, hold=hold):
+                s, _ = self.session(syscall, (hold, ordinal), background=True)
+
+                def held():
+                    with open(f"/proc/{s.pid}/syscall") as f:
+                        return f.read().split()[0] == str(number)
+
+                s.wait_for(held, f"the program held in {syscall}")
+                s.give_terminal_to(s.pid)
+                s.wait_for(lambda: s.output.endswith(COLOURS.encode()), "the colours painted")
+                s.send("21март\r")
+                s.wait_for(lambda: s.output.endswith(b"Oven"), "the answer")
+                s.wait_for_key_wait()
+                s.send("x")
+                s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()),
+                           "the next cycle")
+                self.assertNotEqual(s.state(), "T")
+
+
 def sleeps(pid):
     """How many times process `pid` has gone to sleep."""
     with open(f"/proc/{pid}/status") as f:
