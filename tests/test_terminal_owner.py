@@ -19,7 +19,8 @@ import time
 import unittest
 
 import test_signals
-from dialogue import COLOURS, CYCLE, RESET, STARSIGN, TIMEOUT, environment, process_state
+from dialogue import (COLOURS, CYCLE, RESET, STARSIGN, TIMEOUT, environment, process_state,
+                      wait_until)
 from pty_session import PtySession
 from test_pty_dialogue import NEXT, START
 from test_signals import pause
@@ -642,79 +643,64 @@ class TerminalFailures(unittest.TestCase):
 
     @unittest.skipUnless(WRITE_CALL, "needs the number of write(2) on this machine")
     def test_only_an_interruption_lets_the_rest_of_a_text_cut_by_sigterm_be_tried_again(self):
-        """The terminal is left full until the program's first write has to wait, SIGTERM
-        cuts it there, and the terminal is drained: the program then writes the rest of the
-        cut text a byte a write, each once the terminal has room, within a short time."""
+        """The terminal is left full until the program's first write has to wait; strace
+        is attached there, SIGTERM cuts the write, and the terminal is drained: the program
+        then writes the rest of the cut text a byte a write, each once there is room. The
+        first write, or wait for room, after the cut fails."""
         with tempfile.TemporaryFile() as typed:
             typed.write("21март\n".encode() * 2000)
-
-            def cut_by_sigterm(s):
-                traced = []
-
-                def started():
-                    traced[:] = subprocess.run(["pgrep", "-P", str(s.pid)], capture_output=True,
-                                               text=True).stdout.split()
-                    return traced
-
-                s.wait_for(started, "strace to start the program")
-                program = int(traced[0])
-
-                def waiting_in_write():
-                    try:
-                        with open(f"/proc/{program}/syscall") as f:
-                            return f.read().split()[0] == str(self.WRITE_CALL)
-                    except OSError:
-                        return False
-
-                s.wait_for(waiting_in_write, "the first write to wait for room")
-                os.kill(program, signal.SIGTERM)
-                return s.wait_for_exit()
-
-            def run(injected=None, inject=None):
-                typed.seek(0)
-                s, status, log = self.traced(cut_by_sigterm, "write,pselect6", inject,
-                                             injected=injected, stdin=typed.fileno())
-                self.assertEqual(os.WTERMSIG(status), signal.SIGTERM)
-                return log
-
-            def finishing(log):
-                """The ordinals of the finishing writes and of their waits for room."""
-                writes = strace_ordinals(log, "write",
-                                         lambda line: re.search(r", 1\)\s+= 1$", line))
-                waits = strace_ordinals(log, "pselect6", lambda line: "{sigmask=NULL" in line)
-                return writes, waits
-
-            for trial in range(5):
-                writes, waits = finishing(run())
-                if writes and waits:
-                    break
-            else:
-                self.fail("SIGTERM never cut a text")
-
-            def calls_after_the_injected_one(log):
-                with open(log) as f:
-                    lines = f.read().splitlines()
-                injected = next(n for n, line in enumerate(lines) if "(INJECTED)" in line)
-                return [line for line in lines[injected + 1:]
-                        if line.startswith(("write(", "pselect6("))]
-
-            cases = [("write", "EINTR", writes[0], True), ("write", "EIO", writes[0], False),
-                     ("pselect6", "EINTR", waits[0], True), ("pselect6", "ENOMEM", waits[0], False)]
-            for syscall, error, ordinal, tried_again in cases:
+            cases = [("write", "EINTR", True), ("write", "EIO", False),
+                     ("pselect6", "EINTR", True), ("pselect6", "ENOMEM", False)]
+            for syscall, error, tried_again in cases:
                 with self.subTest(syscall, error=error):
                     for trial in range(5):  # a cut at the end of a text has nothing to finish
-                        log = run(syscall, (error, ordinal))
-                        with open(log) as f:
-                            injected = [line for line in f if "(INJECTED)" in line]
-                        if injected and (", 1) " in injected[0] or "{sigmask=NULL" in injected[0]):
+                        after = self.calls_after_a_failure_in_the_cut(typed, syscall, error)
+                        if after is not None:
                             break
                     else:
-                        self.fail("the finishing call was never reached")
-                    after = calls_after_the_injected_one(log)
+                        self.fail("SIGTERM never cut a text")
                     if tried_again:
                         self.assertTrue(after, "given up after an interruption")
                     else:
                         self.assertEqual(after, [], "tried again after a failure")
+
+    def calls_after_a_failure_in_the_cut(self, typed, syscall, error):
+        """The writes and waits after the failed one, or None when no text was cut."""
+        typed.seek(0)
+        s = session(self, stdin=typed.fileno())
+
+        def in_call(number):
+            with open(f"/proc/{s.pid}/syscall") as f:
+                return f.read().split()[0] == str(number)
+
+        def traced():
+            with open(f"/proc/{s.pid}/status") as f:
+                return any(line.split() != ["TracerPid:", "0"] for line in f
+                           if line.startswith("TracerPid:"))
+
+        # Waits without reading the terminal, which must stay full.
+        wait_until(lambda: in_call(self.WRITE_CALL), lambda: time.sleep(0.001),
+                   lambda: "the first write never waited for room")
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        log = os.path.join(folder.name, "log")
+        first = 2 if syscall == "write" else 1  # the attach makes the waiting write again
+        tracer = subprocess.Popen(["strace", "-qq", "-p", str(s.pid), "-o", log, "-e",
+                                   "trace=write,pselect6", "-e",
+                                   f"inject={syscall}:error={error}:when={first}"])
+        self.addCleanup(tracer.wait, TIMEOUT)
+        wait_until(traced, lambda: time.sleep(0.001), lambda: "strace never attached")
+        os.kill(s.pid, signal.SIGTERM)
+        status = s.wait_for_exit()
+        tracer.wait(TIMEOUT)
+        self.assertEqual(os.WTERMSIG(status), signal.SIGTERM)
+        with open(log) as f:
+            lines = f.read().splitlines()
+        injected = next(n for n, line in enumerate(lines) if "(INJECTED)" in line)
+        # The wait for room is the same before the colour reset; a write must be the text's.
+        if syscall == "write" and not re.match(r'write\(1, ".*", 1\)', lines[injected]):
+            return None
+        return [line for line in lines[injected + 1:] if line.startswith(("write(", "pselect6("))]
 
     @staticmethod
     def two_dates_with_key_waits(s):
