@@ -1,5 +1,6 @@
 """The program with its standard streams on pipes and files: exactly the dialogue's texts."""
 
+import contextlib
 import os
 import signal
 import socket
@@ -9,7 +10,8 @@ import threading
 import time
 import unittest
 
-from dialogue import CYCLE, STARSIGN, TIMEOUT, TITLE, data, environment, read_exactly, read_until, run_piped
+from dialogue import (CYCLE, STARSIGN, TIMEOUT, TITLE, data, environment, process_state, read_exactly,
+                      read_until, run_piped, wait_until)
 
 
 class Transcript(unittest.TestCase):
@@ -243,6 +245,31 @@ class OutputInBlocks(unittest.TestCase):
         self.assertEqual(output, ((CYCLE + "Oven") * 2000 + CYCLE).encode())
         self.assertLess(usage.ru_utime + usage.ru_stime, reading / 2,
                         "processor seconds: it spins rather than waits for the reader")
+
+    def test_help_onto_a_full_non_blocking_pipe_waits_for_room_rather_than_retrying(self):
+        expected = subprocess.run([STARSIGN, "--help"], capture_output=True, env=environment(),
+                                  timeout=TIMEOUT, check=True).stdout
+        read_end, write_end = os.pipe()
+        os.set_blocking(write_end, False)
+        filler = 0
+        with contextlib.suppress(BlockingIOError):
+            while True:
+                filler += os.write(write_end, b"-" * 4096)
+        process = subprocess.Popen([STARSIGN, "--help"], stdout=write_end, env=environment())
+        os.close(write_end)
+        self.addCleanup(process.kill)
+
+        def asleep_after_a_write():
+            with open(f"/proc/{process.pid}/io") as io:
+                calls = dict(line.split(": ") for line in io)
+            return int(calls["syscw"]) > 0 and process_state(process.pid) == "S"
+
+        wait_until(asleep_after_a_write, lambda: time.sleep(0.001),
+                   lambda: "it never slept on the full pipe: it retries the write at once")
+        with os.fdopen(read_end, "rb") as reader:
+            output = reader.read()
+        self.assertEqual(process.wait(timeout=TIMEOUT), 0)
+        self.assertEqual(output, b"-" * filler + expected)
 
     def test_on_a_blocking_pipe_output_leaves_in_64_kib_blocks(self):
         with subprocess.Popen([STARSIGN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
