@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,8 @@ class FdOutput {
 
  private:
   Terminal& terminal_;
-  std::vector<char> block_;
+  // Not cleared: only bytes written into it are sent.
+  std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;                 // bytes waiting in block_
   std::vector<std::uint32_t> textEnds_;  // where each text in block_ ends
 };

@@ -3,7 +3,8 @@
 //
 // Escape sequences go out only when standard output is a terminal that takes them, and the
 // key wait happens only when standard input is a terminal, so pipes and files carry exactly
-// the dialogue's texts and piped input runs straight through.
+// the dialogue's texts and piped input runs straight through. Where neither is a terminal,
+// what follows each read is one text: the answer (or none), the title and the prompt.
 #pragma once
 
 #include <array>
@@ -21,25 +22,33 @@ namespace starsign {
 
 class PosixConsole final : public Console {
  public:
-  explicit PosixConsole(const std::string& charset);
+  PosixConsole(const CycleOpening& opening, const std::string& charset);
 
   void clear() override;
-  void setColours() override;
-  void print(const FixedText& text) override;
   std::optional<std::string_view> readToken() override;
-  void waitForKey() override;
+  void answerAndStartNext(const std::optional<FixedText>& answer) override;
   void close() override;
 
  private:
+  void setColours() override;
+  void print(const FixedText& text) override;
+  void waitForKey() override;
+  const std::string& pipedTextAfter(const std::optional<FixedText>& answer);
+
   const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
   TerminalCharset charset_;
   KeyMatcher keys_;
   // Each fixed text in the terminal's charset, in its slot once it has been printed.
   std::array<std::optional<std::string>, kFixedTextSlots> shownTexts_;
+  // Where neither standard stream is a terminal: by the answer's slot, and for no answer,
+  // what follows a read, made the first time it is needed.
+  std::array<std::string, kFixedTextSlots> pipedAfterAnswer_;
+  std::string pipedAfterNoAnswer_;
   Terminal terminal_;
   FdOutput output_;
   FdInput input_;
   TokenReader tokens_;
+  const bool piped_;  // neither standard stream is a terminal
 };
 
 }  // namespace starsign

@@ -131,24 +131,29 @@ class StandardInput final : public ByteSource {
 
 class WindowsConsole final : public Console {
  public:
-  WindowsConsole()
-      : inputIsConsole_(isConsole(STD_INPUT_HANDLE)),
+  explicit WindowsConsole(const CycleOpening& opening)
+      : Console(opening),
+        inputIsConsole_(isConsole(STD_INPUT_HANDLE)),
         outputIsConsole_(isConsole(STD_OUTPUT_HANDLE)),
         input_(inputIsConsole_, output_),
         tokens_(input_, kLongestKey) {}
 
   void clear() override { paint(kClearWindow); }
-  void setColours() override { paint(kProgramColours); }
-
-  void print(const FixedText& text) override {
-    const ConsoleState::Hold hold;
-    output_.write(text.text);
-  }
 
   std::optional<std::string_view> readToken() override {
     const std::optional<TokenBytes> bytes = tokens_.next();
     if (!bytes) return std::nullopt;
     return bytes->whole ? bytes->kept : std::string_view();
+  }
+
+  void close() override { flush(); }
+
+ private:
+  void setColours() override { paint(kProgramColours); }
+
+  void print(const FixedText& text) override {
+    const ConsoleState::Hold hold;
+    output_.write(text.text);
   }
 
   void waitForKey() override {
@@ -159,9 +164,6 @@ class WindowsConsole final : public Console {
     std::system(kSilentKeyWait);
   }
 
-  void close() override { flush(); }
-
- private:
   void flush() {
     const ConsoleState::Hold hold;
     output_.flush();
@@ -186,8 +188,8 @@ class WindowsConsole final : public Console {
 
 }  // namespace
 
-std::unique_ptr<Console> openConsole() {
-  return std::make_unique<WindowsConsole>();
+std::unique_ptr<Console> openConsole(const CycleOpening& opening) {
+  return std::make_unique<WindowsConsole>(opening);
 }
 
 void printWithoutConsole(std::string_view text) {
