@@ -34,6 +34,8 @@ class PosixConsole final : public Console {
   void print(const FixedText& text) override;
   void waitForKey() override;
   const std::string& pipedTextAfter(const std::optional<FixedText>& answer);
+  // Once for each answer and once for none: kept out of the path every token takes.
+  [[gnu::cold]] std::string spellPipedTextAfter(const std::optional<FixedText>& answer) const;
 
   const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
   TerminalCharset charset_;
