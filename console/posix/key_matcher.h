@@ -18,6 +18,8 @@
 
 namespace starsign {
 
+using SpelledKeyIndex = KeyIndex<kLongestKeptToken>;
+
 class KeyMatcher {
  public:
   explicit KeyMatcher(TerminalCharset& charset);
@@ -26,11 +28,14 @@ class KeyMatcher {
   // the token was not decoded). Valid until the next call and the next read.
   std::string_view cp1251Of(const TokenBytes& token);
 
-  bool looksUpTypedBytes() const { return spelledKeys_.has_value(); }
+  bool looksUpTypedBytes() const { return spelledKeys_ != nullptr; }
 
  private:
   TerminalCharset& charset_;
-  std::optional<KeyIndex<kLongestKeptToken>> spelledKeys_;  // the keys as the terminal spells them
+  // The keys as the terminal spells them: made while compiling for UTF-8, at start for the
+  // other charsets that allow it.
+  const SpelledKeyIndex* spelledKeys_ = nullptr;
+  std::optional<SpelledKeyIndex> builtKeys_;
   std::string decoded_;  // the last decoded token, kept to reuse its memory
 };
 

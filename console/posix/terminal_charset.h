@@ -70,6 +70,7 @@ class TerminalCharset {
   bool endsInsideCharacter(std::string_view bytes);
 
   bool isCp1251() const { return isCp1251_; }
+  bool isUtf8() const { return isUtf8_; }
   // Whether tokens are decoded by table rather than by iconv. Then each CP1251 character has
   // exactly one spelling and no spelling begins another, so bytes spell a text when and only
   // when they decode to it.
