@@ -3,14 +3,14 @@
 namespace starsign {
 
 std::optional<Cp1251Decoder> Cp1251Decoder::build(
-    const std::array<std::optional<std::string>, 256>& spellings, std::string_view allAtOnce) {
+    const std::array<std::optional<std::string_view>, 256>& spellings, std::string_view allAtOnce) {
   std::string joined;
   Cp1251Decoder decoder;
   decoder.nodes_.emplace_back();
   decoder.nodes_[0].fill(kNoCharacter);
   for (std::size_t byte = 0; byte < spellings.size(); ++byte) {
     if (!spellings[byte]) continue;
-    const std::string& spelling = *spellings[byte];
+    const std::string_view spelling = *spellings[byte];
     if (spelling.empty()) return std::nullopt;
     joined += spelling;
     std::size_t node = 0;

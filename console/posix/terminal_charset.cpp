@@ -132,10 +132,11 @@ TerminalCharset::TerminalCharset(const std::string& name) {
 
 void TerminalCharset::spellEveryCharacterInUtf8() {
   std::string joined;
+  joined.reserve(kCp1251InUtf8.size() * 3);
   for (std::size_t byte = 0; byte < spellings_.size(); ++byte) {
     const std::string_view spelling = kCp1251InUtf8[byte].text();
     if (spelling.empty()) continue;
-    spellings_[byte] = std::string(spelling);
+    spellings_[byte] = spelling;
     joined += spelling;
   }
   // UTF-8 keeps no state from one character to the next.
@@ -144,14 +145,24 @@ void TerminalCharset::spellEveryCharacterInUtf8() {
 
 void TerminalCharset::spellEveryCharacter(const IconvConversion& toTerminal) {
   std::string spelled;  // every character that has a spelling, in order
+  // Where each spelling ends in spelledBytes_: the views are taken once it has stopped
+  // growing.
+  std::array<std::optional<std::size_t>, 256> ends;
   for (std::size_t byte = 0; byte < spellings_.size(); ++byte) {
     const char character = static_cast<char>(byte);
     std::string spelling;
     if (convertExactly(toTerminal.descriptor(), {&character, 1}, spelling) != Outcome::kConverted) {
       continue;
     }
-    spellings_[byte] = spelling;
+    spelledBytes_ += spelling;
+    ends[byte] = spelledBytes_.size();
     spelled += character;
+  }
+  std::size_t start = 0;
+  for (std::size_t byte = 0; byte < spellings_.size(); ++byte) {
+    if (!ends[byte]) continue;
+    spellings_[byte] = std::string_view(spelledBytes_).substr(start, *ends[byte] - start);
+    start = *ends[byte];
   }
   std::string allAtOnce;
   if (convertExactly(toTerminal.descriptor(), spelled, allAtOnce) != Outcome::kConverted) return;
@@ -163,8 +174,9 @@ std::string TerminalCharset::encode(std::string_view text) const {
   // Each character as spelled on its own, so that only a character the terminal lacks
   // becomes '?'.
   std::string result;
+  result.reserve(text.size() * 2);
   for (const char byte : text) {
-    const std::optional<std::string>& spelling = spellings_[static_cast<unsigned char>(byte)];
+    const std::optional<std::string_view> spelling = spellings_[static_cast<unsigned char>(byte)];
     result += spelling ? *spelling : "?";
   }
   return result;
