@@ -49,15 +49,4 @@ KeyMatcher::KeyMatcher(TerminalCharset& charset) : charset_(charset) {
   if (builtKeys_) spelledKeys_ = &*builtKeys_;
 }
 
-std::string_view KeyMatcher::cp1251Of(const TokenBytes& token) {
-  if (!token.whole) return {};  // longer than any key
-  if (charset_.isCp1251()) return token.kept;
-  if (spelledKeys_) {
-    const std::optional<std::size_t> row = spelledKeys_->find(token.kept);
-    return row ? SignTable[*row].key.text() : std::string_view();
-  }
-  if (!charset_.decode(token.kept, decoded_)) return {};
-  return decoded_;
-}
-
 }  // namespace starsign
