@@ -77,15 +77,15 @@ void PosixConsole::answerAndStartNext(const std::optional<FixedText>& answer) {
 
 const std::string& PosixConsole::pipedTextAfter(const std::optional<FixedText>& answer) {
   std::string& text = answer ? pipedAfterAnswer_[answer->slot] : pipedAfterNoAnswer_;
-  if (text.empty()) text = spellPipedTextAfter(answer);
+  if (text.empty()) spellPipedTextAfter(answer, text);
   return text;
 }
 
-std::string PosixConsole::spellPipedTextAfter(const std::optional<FixedText>& answer) const {
-  std::string text = answer ? charset_.encode(answer->text) : std::string();
+void PosixConsole::spellPipedTextAfter(const std::optional<FixedText>& answer,
+                                       std::string& text) const {
+  if (answer) text = charset_.encode(answer->text);
   text += charset_.encode(opening().title.text);
   text += charset_.encode(opening().prompt.text);
-  return text;
 }
 
 void PosixConsole::waitForKey() {

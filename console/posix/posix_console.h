@@ -35,7 +35,8 @@ class PosixConsole final : public Console {
   void waitForKey() override;
   const std::string& pipedTextAfter(const std::optional<FixedText>& answer);
   // Once for each answer and once for none: kept out of the path every token takes.
-  [[gnu::cold]] std::string spellPipedTextAfter(const std::optional<FixedText>& answer) const;
+  [[gnu::cold]] void spellPipedTextAfter(const std::optional<FixedText>& answer,
+                                         std::string& text) const;
 
   const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
   TerminalCharset charset_;
