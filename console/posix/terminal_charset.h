@@ -75,13 +75,14 @@ class TerminalCharset {
   // Whether tokens are decoded by table rather than by iconv. Then each CP1251 character has
   // exactly one spelling and no spelling begins another, so bytes spell a text when and only
   // when they decode to it.
-  bool decodesByTable() const { return decoder_.has_value(); }
+  bool decodesByTable() const { return isUtf8_ || decoder_.has_value(); }
 
  private:
   // Fills spellings_ (each CP1251 character in the terminal's charset), and decoder_ where
-  // the charset allows it.
+  // the charset allows it (for UTF-8, utf8Decoder() makes it when first needed).
   void spellEveryCharacter(const IconvConversion& toTerminal);
   void spellEveryCharacterInUtf8();
+  Cp1251Decoder& utf8Decoder();
 
   bool isCp1251_ = false;  // bytes pass unchanged both ways
   bool isUtf8_ = false;    // converted by the tables alone, without iconv
