@@ -46,7 +46,9 @@ PosixConsole::PosixConsole(const CycleOpening& opening, const std::string& chars
       output_(terminal_),
       input_(terminal_, output_),
       tokens_(input_, kLongestKeptToken),
-      piped_(!terminal_.inputIsTerminal() && !terminal_.outputIsTerminal()) {}
+      piped_(!terminal_.inputIsTerminal() && !terminal_.outputIsTerminal()) {
+  if (terminal_.inputIsTerminal()) charset_.prepareForKeyPresses();
+}
 
 void PosixConsole::clear() {
   if (terminal_.ownsWindow()) output_.write(kClearWindow);

@@ -206,6 +206,10 @@ bool TerminalCharset::decode(std::string_view bytes, std::string& out) {
   return convertExactly(fromTerminal_.descriptor(), bytes, out) == Outcome::kConverted;
 }
 
+void TerminalCharset::prepareForKeyPresses() {
+  if (isUtf8_) utf8Decoder();
+}
+
 bool TerminalCharset::endsInsideCharacter(std::string_view bytes) {
   if (isCp1251_) return false;
   if (!isUtf8_) {

@@ -66,9 +66,11 @@ class TerminalCharset {
   bool decode(std::string_view bytes, std::string& out);
 
   // True when `bytes` stop partway through a character of the charset (whether or not
-  // CP1251 has it), so that more bytes must follow. Allocates nothing for a key press's
-  // few bytes, so that the key wait holds on when memory runs out.
+  // CP1251 has it), so that more bytes must follow. Once prepareForKeyPresses() has been
+  // called, allocates nothing for a key press's few bytes, so that the key wait holds on
+  // when memory runs out.
   bool endsInsideCharacter(std::string_view bytes);
+  void prepareForKeyPresses();
 
   bool isCp1251() const { return isCp1251_; }
   bool isUtf8() const { return isUtf8_; }
