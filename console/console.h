@@ -1,5 +1,5 @@
 // What the dialogue needs of the console, whatever the platform: clearing the window, its
-// colours, the silent key wait, reading a token and printing text, in the steps of a cycle.
+// colours, the silent key wait, reading a token and printing text.
 //
 // Texts cross this interface in CP1251; each implementation turns them into what its console
 // shows and turns typed bytes back into CP1251. Opening the console switches it to CP1251
@@ -58,25 +58,13 @@ struct FixedText {
 
 inline constexpr std::size_t kFixedTextSlots = 16;
 
-// What every cycle starts with, once the colours are set: the title, then the prompt.
-struct CycleOpening {
-  FixedText title;
-  FixedText prompt;
-};
-
 class Console {
  public:
-  explicit Console(const CycleOpening& opening) : opening_(opening) {}
   virtual ~Console() = default;
 
   virtual void clear() = 0;
-
-  // The start of a cycle: the program's colours, the title and the prompt.
-  virtual void startCycle() {
-    setColours();
-    print(opening_.title);
-    print(opening_.prompt);
-  }
+  virtual void setColours() = 0;
+  virtual void print(const FixedText& text) = 0;
 
   // The next token in CP1251, or nothing at the end of the input; valid until the next
   // read. A token that is no key may come back as any other text that is no key: one that
@@ -84,30 +72,14 @@ class Console {
   // character CP1251 lacks) comes back empty, so no conversion can turn it into a key.
   virtual std::optional<std::string_view> readToken() = 0;
 
-  // The rest of a cycle once its token is read, and the start of the next: the token's
-  // answer when it has one, the wait for a key, then startCycle().
-  virtual void answerAndStartNext(const std::optional<FixedText>& answer) {
-    if (answer) print(*answer);
-    waitForKey();
-    startCycle();
-  }
-
-  // Writes out whatever output is still held; the dialogue is over.
-  virtual void close() = 0;
-
- protected:
-  virtual void setColours() = 0;
-  virtual void print(const FixedText& text) = 0;
   // Waits, showing nothing, until one key is pressed.
   virtual void waitForKey() = 0;
 
-  const CycleOpening& opening() const { return opening_; }
-
- private:
-  CycleOpening opening_;
+  // Writes out whatever output is still held; the dialogue is over.
+  virtual void close() = 0;
 };
 
-std::unique_ptr<Console> openConsole(const CycleOpening& opening);
+std::unique_ptr<Console> openConsole();
 
 // Writes `text`, a message as translated() gives it, to standard output as the user's
 // terminal or console shows it, without opening the console: nothing is cleared, coloured or

@@ -2,14 +2,11 @@
 //
 // Start-up prepares the console; then each cycle sets the colours, shows the title and the
 // prompt, reads one token, prints its sign's text when it is a date key, and waits for a key.
-// The console takes the end of one cycle and the start of the next as one step, so that
-// where nothing is a terminal it can write them as one text.
 
 #include <clocale>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
-#include <optional>
 #include <string_view>
 
 #include "console/command_line.h"
@@ -29,16 +26,14 @@ constexpr FixedText kTitleLine{
     0};
 constexpr FixedText kPromptLine{
     cp1251<u8"Введите пожалуйста дату и месяц сразу - пример 21март 21апрель и т.д. \n">, 1};
-constexpr starsign::CycleOpening kCycleOpening{kTitleLine, kPromptLine};
 constexpr std::size_t kFirstAnswerSlot = 2;
 
 static_assert(kTitleLine.text.size() == 81);
 static_assert(kPromptLine.text.size() == 71);
 static_assert(kFirstAnswerSlot + starsign::kSignCount <= starsign::kFixedTextSlots);
 
-std::optional<FixedText> fixedTextOf(const std::optional<starsign::Answer>& answer) {
-  if (!answer) return std::nullopt;
-  return FixedText{answer->text, kFirstAnswerSlot + answer->sign};
+FixedText fixedTextOf(const starsign::Answer& answer) {
+  return {answer.text, kFirstAnswerSlot + answer.sign};
 }
 
 }  // namespace
@@ -57,13 +52,16 @@ int main(int argc, char** argv) {
     // finds its charset on its own, so nothing below depends on it.
     std::setlocale(LC_ALL, "rus");
 
-    const auto console = starsign::openConsole(kCycleOpening);
+    const auto console = starsign::openConsole();
     console->clear();
-    console->startCycle();
-    // Until the end of the input: the token's answer, if it has one, the key wait, and the
-    // next cycle's colours, title and prompt.
-    while (const auto token = console->readToken()) {
-      console->answerAndStartNext(fixedTextOf(starsign::findAnswer(*token)));
+    for (;;) {
+      console->setColours();
+      console->print(kTitleLine);
+      console->print(kPromptLine);
+      const auto token = console->readToken();
+      if (!token) break;  // end of input
+      if (const auto answer = starsign::findAnswer(*token)) console->print(fixedTextOf(*answer));
+      console->waitForKey();
     }
     console->close();
   } catch (const starsign::ConsoleError& error) {

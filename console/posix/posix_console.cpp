@@ -37,16 +37,14 @@ bool coloursRefused() {
 
 }  // namespace
 
-PosixConsole::PosixConsole(const CycleOpening& opening, const std::string& charset)
-    : Console(opening),
-      coloursAllowed_(takesEscapes(kOutput) && !coloursRefused()),
+PosixConsole::PosixConsole(const std::string& charset)
+    : coloursAllowed_(takesEscapes(kOutput) && !coloursRefused()),
       charset_(charset),
       keys_(charset_),
       terminal_(kInput, kOutput, takesEscapes(kOutput)),
       output_(terminal_),
       input_(terminal_, output_),
-      tokens_(input_, kLongestKeptToken),
-      piped_(!terminal_.inputIsTerminal() && !terminal_.outputIsTerminal()) {
+      tokens_(input_, kLongestKeptToken) {
   if (terminal_.inputIsTerminal()) charset_.prepareForKeyPresses();
 }
 
@@ -68,26 +66,6 @@ std::optional<std::string_view> PosixConsole::readToken() {
   const std::optional<TokenBytes> bytes = tokens_.next();
   if (!bytes) return std::nullopt;
   return keys_.cp1251Of(*bytes);
-}
-
-// On pipes there are no colours and no key wait, and every text is the same each time:
-// the step is one text, written in one go.
-void PosixConsole::answerAndStartNext(const std::optional<FixedText>& answer) {
-  if (!piped_) return Console::answerAndStartNext(answer);
-  output_.write(pipedTextAfter(answer));
-}
-
-const std::string& PosixConsole::pipedTextAfter(const std::optional<FixedText>& answer) {
-  std::string& text = answer ? pipedAfterAnswer_[answer->slot] : pipedAfterNoAnswer_;
-  if (text.empty()) spellPipedTextAfter(answer, text);
-  return text;
-}
-
-void PosixConsole::spellPipedTextAfter(const std::optional<FixedText>& answer,
-                                       std::string& text) const {
-  if (answer) text = charset_.encode(answer->text);
-  text += charset_.encode(opening().title.text);
-  text += charset_.encode(opening().prompt.text);
 }
 
 void PosixConsole::waitForKey() {
@@ -112,8 +90,8 @@ void PosixConsole::close() {
   terminal_.giveBack();
 }
 
-std::unique_ptr<Console> openConsole(const CycleOpening& opening) {
-  return std::make_unique<PosixConsole>(opening, TerminalCharset::nameFromLocale());
+std::unique_ptr<Console> openConsole() {
+  return std::make_unique<PosixConsole>(TerminalCharset::nameFromLocale());
 }
 
 void printWithoutConsole(std::string_view text) {

@@ -47,7 +47,6 @@ class Terminal final : private WriteWaits {
   Terminal& operator=(const Terminal&) = delete;
 
   bool inputIsTerminal() const { return inputIsTerminal_; }
-  bool outputIsTerminal() const { return outputIsTerminal_; }
   // Whether the window is the program's to clear and paint now.
   bool ownsWindow() const { return outputTakesEscapes_ && taken_; }
   // From now on the program's colours belong on the screen and come back after every

@@ -131,29 +131,24 @@ class StandardInput final : public ByteSource {
 
 class WindowsConsole final : public Console {
  public:
-  explicit WindowsConsole(const CycleOpening& opening)
-      : Console(opening),
-        inputIsConsole_(isConsole(STD_INPUT_HANDLE)),
+  WindowsConsole()
+      : inputIsConsole_(isConsole(STD_INPUT_HANDLE)),
         outputIsConsole_(isConsole(STD_OUTPUT_HANDLE)),
         input_(inputIsConsole_, output_),
         tokens_(input_, kLongestKey) {}
 
   void clear() override { paint(kClearWindow); }
-
-  std::optional<std::string_view> readToken() override {
-    const std::optional<TokenBytes> bytes = tokens_.next();
-    if (!bytes) return std::nullopt;
-    return bytes->whole ? bytes->kept : std::string_view();
-  }
-
-  void close() override { flush(); }
-
- private:
   void setColours() override { paint(kProgramColours); }
 
   void print(const FixedText& text) override {
     const ConsoleState::Hold hold;
     output_.write(text.text);
+  }
+
+  std::optional<std::string_view> readToken() override {
+    const std::optional<TokenBytes> bytes = tokens_.next();
+    if (!bytes) return std::nullopt;
+    return bytes->whole ? bytes->kept : std::string_view();
   }
 
   void waitForKey() override {
@@ -164,6 +159,9 @@ class WindowsConsole final : public Console {
     std::system(kSilentKeyWait);
   }
 
+  void close() override { flush(); }
+
+ private:
   void flush() {
     const ConsoleState::Hold hold;
     output_.flush();
@@ -188,8 +186,8 @@ class WindowsConsole final : public Console {
 
 }  // namespace
 
-std::unique_ptr<Console> openConsole(const CycleOpening& opening) {
-  return std::make_unique<WindowsConsole>(opening);
+std::unique_ptr<Console> openConsole() {
+  return std::make_unique<WindowsConsole>();
 }
 
 void printWithoutConsole(std::string_view text) {
