@@ -14,14 +14,15 @@
 # difference; at start, the count for empty input, beside that of an empty C++ program built
 # with the very same flags (bench/empty_program), which is what the dynamic loader and the
 # C++ runtime cost anyway. Peak memory is read by /usr/bin/time for a short run, the
-# million-token run and a 200 MB token, to show that it stays flat.
+# million-token run and a 200 MB token, to show that it stays flat. The sizes of the writes
+# into the output pipe come from strace, on the run of 100,001 tokens.
 #
 # Usage: bench/throughput.sh [path/to/starsign] [pairs]
-# Needs bc, GNU time (/usr/bin/time), valgrind, cmake and a C++ compiler:
-#   apt-get install bc time valgrind cmake g++
+# Needs bc, GNU time (/usr/bin/time), valgrind, strace, cmake and a C++ compiler:
+#   apt-get install bc time valgrind strace cmake g++
 set -euo pipefail
 
-for tool in bc /usr/bin/time valgrind cmake; do
+for tool in bc /usr/bin/time valgrind strace cmake; do
   command -v "$tool" >/dev/null || { echo "throughput.sh needs $tool" >&2; exit 2; }
 done
 
@@ -99,6 +100,10 @@ on_tokens() {  # the first $1 tokens as input
 }
 on_tokens 100001
 many=$(instructions "$starsign")
+# The writes to standard output: how many, and the median size and the largest.
+strace -qq -e trace=write -e signal=none -o "$work/writes" "$starsign" <"$work/part" | cat >/dev/null
+mapfile -t write_sizes < <(sed -n 's/^write(1, .* = \([0-9]*\)$/\1/p' "$work/writes" | sort -n)
+
 on_tokens 1
 one=$(instructions "$starsign")
 per_token=$(((many - one) / 100000))
@@ -118,5 +123,7 @@ printf 'CPU ratio starsign/cat over %d pairs:  %s\n' "$pairs" "$(spread "${cpu_r
 printf 'instructions per token (callgrind): %s\n' "$per_token"
 printf 'instructions at start, empty input (callgrind): %s M, %s M above an empty C++ program (%s M)\n' \
   "$(millions "$startup")" "$(millions $((startup - empty_program)))" "$(millions "$empty_program")"
+printf 'pipe writes for 100,001 tokens: %d, median %s bytes, largest %s bytes\n' \
+  "${#write_sizes[@]}" "${write_sizes[${#write_sizes[@]} / 2]}" "${write_sizes[-1]}"
 printf 'peak memory (KiB): one token %s, a million tokens %s, one 200 MB token %s\n' \
   "$(peak "$work/short")" "$(peak "$work/tokens")" "$(peak "$work/huge")"

@@ -26,19 +26,7 @@ bool TokenReader::fill() {
   return !atEnd_;
 }
 
-// Where the token that goes on at `from` stops: at white space or at the end of the block,
-// where the space after the bytes read stops the scan.
-std::size_t TokenReader::endOfToken(std::size_t from) const {
-  const char* const bytes = block_.get();
-  while (!isTokenSpace(bytes[from])) ++from;
-  return from;
-}
-
-TokenBytes TokenReader::kept(std::string_view token, bool wentOn) const {
-  return {token.substr(0, longestKept_), !wentOn && token.size() <= longestKept_};
-}
-
-std::optional<TokenBytes> TokenReader::next() {
+std::optional<TokenBytes> TokenReader::nextReadingOn() {
   do {
     if (!fill()) return std::nullopt;
     while (begin_ < end_ && isTokenSpace(block_[begin_])) ++begin_;

@@ -47,13 +47,35 @@ class TokenReader {
 
   // The next token, or nothing at the end of the input. The white-space byte that ends a
   // token stays unread.
-  std::optional<TokenBytes> next();
+  std::optional<TokenBytes> next() {
+    // Most tokens lie in the block, white space before and after them: handed out at once.
+    std::size_t start = begin_;
+    while (start < end_ && isTokenSpace(block_[start])) ++start;
+    if (start == end_) return nextReadingOn();
+    const std::size_t stop = endOfToken(start);
+    if (stop == end_) return nextReadingOn();
+    begin_ = stop;
+    return kept({&block_[start], stop - start}, false);
+  }
 
  private:
+  // The next token however the blocks fall: reads more where the block runs out, and
+  // gathers a token that runs on into the next block.
+  std::optional<TokenBytes> nextReadingOn();
   // Makes at least one unread byte available; false at the end of the input.
   bool fill();
-  std::size_t endOfToken(std::size_t from) const;
-  TokenBytes kept(std::string_view token, bool wentOn) const;
+
+  // Where the token that goes on at `from` stops: at white space or at the end of the
+  // block, where the space after the bytes read stops the scan.
+  std::size_t endOfToken(std::size_t from) const {
+    const char* const bytes = block_.get();
+    while (!isTokenSpace(bytes[from])) ++from;
+    return from;
+  }
+
+  TokenBytes kept(std::string_view token, bool wentOn) const {
+    return {token.substr(0, longestKept_), !wentOn && token.size() <= longestKept_};
+  }
 
   ByteSource& source_;
   std::size_t longestKept_;

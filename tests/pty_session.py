@@ -21,15 +21,18 @@ class PtySession:
     its parent in the same session, so that it can be stopped. `stdin` (a file descriptor)
     replaces the terminal as its input. With `controlling` false the program runs in a new
     session without a controlling terminal, the pseudo-terminal being only its input and
-    output. `wrapper` is a command line the program runs under, such as strace's.
+    output. `wrapper` is a command line the program runs under, such as strace's. A `job`
+    in the `background` starts with the terminal left to its parent, the shell.
     """
 
     def __init__(self, locale="C.UTF-8", term="xterm", job=False, stdin=None, args=(),
-                 controlling=True, wrapper=(), **env):
+                 controlling=True, wrapper=(), background=False, **env):
         self.fd, terminal = pty.openpty()
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
         program_env = environment(locale, TERM=term, **env)
         report_read, report_write = os.pipe()  # the program's pid, then its wait status
+        orders, self._orders = os.pipe()  # a job's leader gives the terminal to whom it is told
+        self._done, done = os.pipe()
         leader = os.fork()
         if leader == 0:
             try:
@@ -38,11 +41,16 @@ class PtySession:
                 os.setsid()
                 if controlling:
                     fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
-                self._start(terminal, stdin, program_env, job, report_write, [*wrapper, STARSIGN, *args])
+                os.close(self._orders)
+                os.close(self._done)
+                self._start(terminal, stdin, program_env, job, report_write,
+                            [*wrapper, STARSIGN, *args], (orders, done), background)
             finally:
                 os._exit(127)
         os.close(terminal)
         os.close(report_write)
+        os.close(orders)
+        os.close(done)
         self.leader = leader
         self.job = job
         self.report = os.fdopen(report_read, "rb", buffering=0)
@@ -51,11 +59,11 @@ class PtySession:
         self.status = None
 
     @staticmethod
-    def _start(terminal, stdin, env, job, report, command):
+    def _start(terminal, stdin, env, job, report, command, orders, background):
         # Nothing of the test's own may stay open here: a pipe's write end would keep the
         # program's input from ever ending.
         for fd in map(int, os.listdir("/proc/self/fd")):
-            if fd > 2 and fd not in (terminal, stdin, report):
+            if fd > 2 and fd not in (terminal, stdin, report, *orders):
                 try:
                     os.close(fd)
                 except OSError:
@@ -63,10 +71,18 @@ class PtySession:
         program = os.fork() if job else 0
         if program:
             os.write(report, f"{program}\n".encode())
-            _, status = os.waitpid(program, 0)
-            os.write(report, f"{status}\n".encode())
+            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})
+            while not (ended := os.waitpid(program, os.WNOHANG))[0]:
+                if select.select([orders[0]], [], [], 0.01)[0]:
+                    os.tcsetpgrp(terminal, int(os.read(orders[0], 64)))
+                    os.write(orders[1], b"x")
+            os.write(report, f"{ended[1]}\n".encode())
             os._exit(0)
-        if job:
+        for fd in orders:
+            os.close(fd)
+        if job and background:
+            os.setpgid(0, 0)
+        elif job:
             os.setpgid(0, 0)
             # Taking the terminal from a background group needs SIGTTOU held off.
             signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})
@@ -78,6 +94,14 @@ class PtySession:
         os.dup2(terminal, 1)
         os.dup2(terminal, 2)
         os.execvpe(command[0], command, env)
+
+    def give_terminal_to(self, group):
+        """As a shell would, with `job`: makes `group` the terminal's foreground group."""
+        os.write(self._orders, str(group).encode())
+        os.read(self._done, 1)
+
+    def shells_group(self):
+        return self.leader
 
     def send(self, data):
         os.write(self.fd, data.encode() if isinstance(data, str) else data)
@@ -157,3 +181,5 @@ class PtySession:
             pass
         self.report.close()
         os.close(self.fd)
+        os.close(self._orders)
+        os.close(self._done)

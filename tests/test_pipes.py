@@ -1,6 +1,8 @@
 """The program with its standard streams on pipes and files: exactly the dialogue's texts."""
 
+import contextlib
 import os
+import select
 import signal
 import socket
 import subprocess
@@ -9,7 +11,8 @@ import threading
 import time
 import unittest
 
-from dialogue import CYCLE, STARSIGN, TIMEOUT, TITLE, data, environment, read_exactly, read_until, run_piped
+from dialogue import (CYCLE, STARSIGN, TIMEOUT, TITLE, data, environment, process_state,
+                      read_exactly, read_until, run_piped, wait_until)
 
 
 class Transcript(unittest.TestCase):
@@ -244,7 +247,32 @@ class OutputInBlocks(unittest.TestCase):
         self.assertLess(usage.ru_utime + usage.ru_stime, reading / 2,
                         "processor seconds: it spins rather than waits for the reader")
 
-    def test_on_a_blocking_pipe_output_leaves_in_64_kib_blocks(self):
+    def test_help_onto_a_full_non_blocking_pipe_waits_for_room_rather_than_retrying(self):
+        expected = subprocess.run([STARSIGN, "--help"], capture_output=True, env=environment(),
+                                  timeout=TIMEOUT, check=True).stdout
+        read_end, write_end = os.pipe()
+        os.set_blocking(write_end, False)
+        filler = 0
+        with contextlib.suppress(BlockingIOError):
+            while True:
+                filler += os.write(write_end, b"-" * 4096)
+        process = subprocess.Popen([STARSIGN, "--help"], stdout=write_end, env=environment())
+        os.close(write_end)
+        self.addCleanup(process.kill)
+
+        def asleep_after_a_write():
+            with open(f"/proc/{process.pid}/io") as io:
+                calls = dict(line.split(": ") for line in io)
+            return int(calls["syscw"]) > 0 and process_state(process.pid) == "S"
+
+        wait_until(asleep_after_a_write, lambda: time.sleep(0.001),
+                   lambda: "it never slept on the full pipe: it retries the write at once")
+        with os.fdopen(read_end, "rb") as reader:
+            output = reader.read()
+        self.assertEqual(process.wait(timeout=TIMEOUT), 0)
+        self.assertEqual(output, b"-" * filler + expected)
+
+    def test_on_a_blocking_pipe_output_leaves_in_128_kib_blocks(self):
         with subprocess.Popen([STARSIGN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               env=environment()) as process:
             writer = threading.Thread(
@@ -259,8 +287,8 @@ class OutputInBlocks(unittest.TestCase):
                 calls = {key: int(value) for key, value in (line.split(": ") for line in io)}
             process.stdin.close()
             self.assertEqual(process.wait(timeout=TIMEOUT), 0)
-        # A block at most per 64 KiB, and one more at each read, which writes out the rest.
-        self.assertLessEqual(calls["syscw"], len(output) // 65536 + calls["syscr"] + 1)
+        # A block at most per 128 KiB, and one more at each read, which writes out the rest.
+        self.assertLessEqual(calls["syscw"], len(output) // 131072 + calls["syscr"] + 1)
 
 
 class ClosedStandardStreams(unittest.TestCase):
@@ -276,6 +304,48 @@ class ClosedStandardStreams(unittest.TestCase):
                              env=environment(), timeout=TIMEOUT, preexec_fn=lambda: os.close(2))
         self.assertEqual(run.stdout, data("session.expected"))
         self.assertEqual(run.returncode, 0)
+
+
+class PurePipeline(unittest.TestCase):
+    @staticmethod
+    def end_group(group):
+        try:
+            os.killpg(group, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    def test_a_pipeline_job_stops_continues_and_ends_by_the_signals_sent_to_its_group(self):
+        """`cat fifo | starsign | cat` as a shell runs it: one process group of its own."""
+        answered = (CYCLE + "Oven" + CYCLE).encode()
+        with tempfile.TemporaryDirectory() as folder:
+            fifo = os.path.join(folder, "typed")
+            os.mkfifo(fifo)
+            feeder = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE, process_group=0)
+            group = feeder.pid
+            program = subprocess.Popen([STARSIGN], stdin=feeder.stdout, stdout=subprocess.PIPE,
+                                       env=environment(), process_group=group)
+            reader = subprocess.Popen(["cat"], stdin=program.stdout, stdout=subprocess.PIPE,
+                                      process_group=group)
+            feeder.stdout.close()
+            program.stdout.close()
+            self.addCleanup(lambda: [p.wait(timeout=TIMEOUT) for p in (feeder, program, reader)])
+            self.addCleanup(self.end_group, group)
+            output = reader.stdout.fileno()
+            with open(fifo, "wb", buffering=0) as typed:
+                typed.write("21март\n".encode())
+                read_exactly(output, answered)
+
+                os.killpg(group, signal.SIGTSTP)
+                wait_until(lambda: process_state(program.pid) == "T", lambda: time.sleep(0.01),
+                           lambda: f"not stopped: {process_state(program.pid)}")
+                typed.write("22март\n".encode())
+                # Stopped, it answers nothing until the continue.
+                self.assertEqual(select.select([output], [], [], 0.3)[0], [])
+                os.killpg(group, signal.SIGCONT)
+                read_exactly(output, ("Oven" + CYCLE).encode())
+
+                os.killpg(group, signal.SIGTERM)
+                self.assertEqual(program.wait(timeout=TIMEOUT), -signal.SIGTERM)
 
 
 if __name__ == "__main__":

@@ -3,10 +3,12 @@ is not the controlling one, stops that a continue overtakes, output cut by an en
 signal, input typed ahead of the key wait, every ending signal, and failures of the
 terminal itself (injected with strace)."""
 
+import ctypes
 import fcntl
 import os
 import pty
 import random
+import re
 import select
 import shutil
 import signal
@@ -17,7 +19,8 @@ import time
 import unittest
 
 import test_signals
-from dialogue import COLOURS, CYCLE, RESET, STARSIGN, environment, process_state
+from dialogue import (COLOURS, CYCLE, RESET, STARSIGN, TIMEOUT, environment, process_state,
+                      wait_until)
 from pty_session import PtySession
 from test_pty_dialogue import NEXT, START
 from test_signals import pause
@@ -123,6 +126,25 @@ class BackgroundJobsUnderBash(unittest.TestCase):
         self.window.press("Enter")
         self.window.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
 
+    def test_kill_ends_a_job_stopped_by_ctrl_z_in_the_key_wait(self):
+        # bash sends the stopped job SIGTERM, then SIGCONT: it goes on in the background,
+        # with nothing to write that would notice the ending signal on the way.
+        pid = self.start(STARSIGN)
+        w = self.window
+        w.wait_for(lambda: process_state(pid) == "T", "the job to stop at its first read")
+        w.type("fg")
+        w.press("Enter")
+        w.wait_for(lambda: process_state(pid) != "T", "the job to go on in the foreground")
+        w.type("21март")
+        w.press("Enter")
+        w.wait_for(lambda: any(row.startswith("Oven") for row in w.rows()), "the answer")
+        w.wait_for(lambda: "-echo" in self.window.stty_words(), "the key wait")
+        w.press("C-z")
+        w.wait_for(lambda: process_state(pid) == "T", "the job to stop in the key wait")
+        w.type("kill %1")
+        w.press("Enter")
+        w.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
+
     def test_under_tostop_it_stops_before_its_first_byte_and_writes_once_in_the_foreground(self):
         w = self.window
         w.type("stty tostop")
@@ -138,6 +160,22 @@ class BackgroundJobsUnderBash(unittest.TestCase):
         w.press("Enter")
         w.wait_for(lambda: "Oven" in w.rows(), "the answer")
 
+    def test_under_tostop_bg_after_its_stop_stops_it_again_before_its_first_byte(self):
+        w = self.window
+        w.type("stty tostop; set -b")  # bash tells of each stop as it happens
+        w.press("Enter")
+        pid = self.start(STARSIGN)
+        stops = lambda: sum("Stopped" in row for row in w.rows())  # noqa: E731
+        w.wait_for(lambda: stops() == 1, "the job to stop")
+        w.type("bg")
+        w.press("Enter")
+        w.wait_for(lambda: stops() == 2, "the job to stop again")
+        self.assertEqual(process_state(pid), "T")
+        self.assertFalse(any(TITLE_ROW.strip() in row for row in w.rows()), "nothing written")
+        w.type("fg")
+        w.press("Enter")
+        w.wait_for(lambda: any(TITLE_ROW.strip() in row for row in w.rows()), "the title")
+
     def test_with_sigttin_ignored_a_read_in_the_background_fails_at_once(self):
         w = self.window
         w.type("trap '' TTIN")
@@ -152,6 +190,7 @@ class BackgroundJobsUnderBash(unittest.TestCase):
         pid = self.start(f"printf '21март\\n' | {STARSIGN}")
         w.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
         w.wait_for(lambda: any(row.startswith("Oven") for row in w.rows()), "the answer")
+        w.wait_for(lambda: "-echo" in self.window.stty_words(), "the key wait")
         self.assertIn(STARSIGN, w.rows()[0], "the window was not cleared")
         self.assertFalse(any("106m" in row for row in w.rows(colours=True)))
 
@@ -177,6 +216,100 @@ class BackgroundJobsUnderBash(unittest.TestCase):
                 except OSError:
                     pass
         return False
+
+
+class OrphanedBackgroundGroup(unittest.TestCase):
+    def test_under_tostop_its_first_write_fails_at_once_with_nothing_written(self):
+        master, terminal = pty.openpty()
+        self.addCleanup(os.close, master)
+        report_read, report_write = os.pipe()
+        reaper = os.fork()
+        if reaper == 0:
+            try:
+                os.close(master)
+                os.close(report_read)
+                start_in_an_orphaned_group(terminal, report_write)
+            finally:
+                os._exit(99)
+        os.close(terminal)
+        os.close(report_write)
+        report = os.fdopen(report_read, "rb", buffering=0)
+        self.addCleanup(report.close)
+        program = int(report.readline())
+        self.addCleanup(lambda: os.kill(program, signal.SIGKILL) if process_state(program) not in
+                        ("Z", "gone") else None)
+        ready, _, _ = select.select([report], [], [], TIMEOUT)
+        self.assertTrue(ready, "the program did not end")
+        status = int(report.readline())
+        os.waitpid(reaper, 0)
+        output = b""
+        while select.select([master], [], [], 0)[0]:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            output += chunk
+        self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+        self.assertNotIn(TITLE_ROW.strip().encode(), output)
+
+
+def start_in_an_orphaned_group(terminal, report):
+    """In a forked child that adopts orphans: a session leader on `terminal` with
+    `stty tostop` starts the program in a process group of its own, in the background,
+    and that group's only parent leaves, orphaning it. Writes the program's pid, then its
+    wait status, to `report`."""
+    prctl_set_child_subreaper = 36
+    ctypes.CDLL(None, use_errno=True).prctl(prctl_set_child_subreaper, 1, 0, 0, 0)
+    go_read, go_write = os.pipe()
+    leader = os.fork()
+    if leader == 0:
+        os.setsid()
+        fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
+        modes = termios.tcgetattr(terminal)
+        modes[3] |= termios.TOSTOP
+        termios.tcsetattr(terminal, termios.TCSANOW, modes)
+        parent = os.fork()
+        if parent == 0:
+            os.setpgid(0, 0)
+            program = os.fork()
+            if program == 0:
+                os.read(go_read, 1)  # once orphaned
+                for fd in (0, 1, 2):
+                    os.dup2(terminal, fd)
+                os.execve(STARSIGN, [STARSIGN], environment())
+            os.write(report, f"{program}\n".encode())
+            os._exit(0)
+        os.waitpid(parent, 0)
+        os.write(go_write, b"x")
+        signal.pause()  # keeps the session and its terminal until killed
+        os._exit(0)
+    os.close(go_read)
+    os.close(go_write)
+    while True:
+        pid, status = os.wait()
+        if pid != leader:
+            break
+    os.kill(leader, signal.SIGKILL)
+    os.waitpid(leader, 0)
+    os.write(report, f"{status}\n".encode())
+    os._exit(0)
+
+
+class StandardErrorClosed(unittest.TestCase):
+    def test_its_watch_for_stops_is_not_put_in_the_place_of_standard_error(self):
+        s = session(self, job=True, wrapper=("sh", "-c", 'exec "$@" 2>&-', "sh"))
+        s.wait_for_output(START)
+        standard_error = f"/proc/{s.pid}/fd/2"
+        if os.path.lexists(standard_error):
+            self.fail(f"standard error is {os.readlink(standard_error)}")
+        s.send("\x1a")
+        s.wait_for_state(running=False)
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for_state(running=True)
+        s.send("21март\r")
+        s.wait_for(lambda: s.output.endswith(b"Oven"), "the answer")
 
 
 class NotTheControllingTerminal(unittest.TestCase):
@@ -342,6 +475,76 @@ class StopsSentByHand(unittest.TestCase):
         s.wait_for(lambda: s.output.endswith("20апрель\r\nOven".encode()), "the date echoed")
 
 
+class TerminalTakenAwayWithoutAStop(unittest.TestCase):
+    def test_a_continue_in_the_background_gives_it_up_and_one_back_in_the_foreground_retakes_it(self):
+        s = in_key_wait(self, job=True)
+        s.give_terminal_to(s.shells_group())
+        painted = s.output.count(COLOURS.encode())
+        slept = sleeps(s.pid)
+        os.kill(s.pid, signal.SIGCONT)
+        # Asleep again: the continue has been acted on, in the background.
+        s.wait_for(lambda: sleeps(s.pid) > slept and s.state() == "S", "the continue taken")
+        s.give_terminal_to(s.pid)
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for(lambda: s.output.count(COLOURS.encode()) > painted, "the colours painted again")
+        s.wait_for_key_wait()
+        s.send("x")
+        s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()), "the next cycle")
+
+
+@unittest.skipUnless(shutil.which("strace") and os.uname().machine == "x86_64",
+                     "needs strace, and the numbers of x86_64's system calls")
+class ForegroundAgainAroundABackgroundRead(unittest.TestCase):
+    """The shell gives the terminal to the program just as its read from the background
+    has failed, or just before it stops itself for that: strace holds the program there."""
+
+    READ, KILL = 0, 62
+
+    def session(self, syscall, hold=None, **options):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        log = os.path.join(folder.name, "log")
+        # Out of the program's process group, strace is not stopped with it.
+        wrapper = ["strace", "-qq", "-DD", "-o", log, "-e", f"trace={syscall}"]
+        if hold:
+            wrapper += ["-e", f"inject={syscall}:{hold[0]}=1000000:when={hold[1]}"]
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        return session(self, wrapper=wrapper, ASAN_OPTIONS=asan, job=True, **options), log
+
+    def test_it_takes_the_terminal_over_and_never_stops_in_the_foreground(self):
+        clean, log = self.session("read")
+        clean.wait_for_output(START)
+        clean.send("\x04")
+        clean.wait_for_exit()
+        first_read = strace_ordinals(log, "read", lambda line: line.startswith("read(0,"))[0]
+        cases = [("read", "delay_exit", first_read, self.READ),
+                 ("kill", "delay_enter", 1, self.KILL)]
+        for syscall, hold, ordinal, number in cases:
+            with self.subTest(syscall, hold=hold):
+                s, _ = self.session(syscall, (hold, ordinal), background=True)
+
+                def held():
+                    with open(f"/proc/{s.pid}/syscall") as f:
+                        return f.read().split()[0] == str(number)
+
+                s.wait_for(held, f"the program held in {syscall}")
+                s.give_terminal_to(s.pid)
+                s.wait_for(lambda: s.output.endswith(COLOURS.encode()), "the colours painted")
+                s.send("21март\r")
+                s.wait_for(lambda: s.output.endswith(b"Oven"), "the answer")
+                s.wait_for_key_wait()
+                s.send("x")
+                s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()),
+                           "the next cycle")
+                self.assertNotEqual(s.state(), "T")
+
+
+def sleeps(pid):
+    """How many times process `pid` has gone to sleep."""
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
+
+
 class OutputCutByAnEndingSignal(unittest.TestCase):
     def test_sigterm_while_a_slow_terminal_drains_the_output_leaves_whole_texts(self):
         with tempfile.TemporaryFile() as typed:
@@ -436,21 +639,88 @@ class TerminalFailures(unittest.TestCase):
     """A failure of the terminal where the program gives it back is reported, never
     ignored; EINTR and EAGAIN are waited out."""
 
-    def traced(self, script, syscall, inject=None, **options):
+    def traced(self, script, syscall, inject=None, detached=False, injected=None, **options):
         """Runs `script(session)` under strace; with `inject` ((error, n)), the n-th
-        `syscall` fails with that error (or returns what "retval=..." says)."""
+        `syscall` fails with that error (or returns what "retval=..." says). `detached`
+        keeps strace out of the program's process group, so that a stop of the group is
+        the program's own; the session's pid is then the program's. `injected` names the
+        call to fail when `syscall` lists several."""
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         log = os.path.join(folder.name, "log")
-        wrapper = ["strace", "-qq", "-o", log, "-e", f"trace={syscall}"]
+        wrapper = ["strace", "-qq", *(["-DD"] if detached else []), "-o", log, "-e",
+                   f"trace={syscall}"]
         if inject:
             fault = inject[0] if "=" in inject[0] else f"error={inject[0]}"
-            wrapper += ["-e", f"inject={syscall}:{fault}:when={inject[1]}"]
+            wrapper += ["-e", f"inject={injected or syscall}:{fault}:when={inject[1]}"]
         # LeakSanitizer cannot run under a tracer, and would fail every traced run.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         s = session(self, wrapper=wrapper, ASAN_OPTIONS=asan, **options)
         status = script(s)
         return s, status, log
+
+    WRITE_CALL = {"x86_64": 1, "aarch64": 64}.get(os.uname().machine)
+
+    @unittest.skipUnless(WRITE_CALL, "needs the number of write(2) on this machine")
+    def test_only_an_interruption_lets_the_rest_of_a_text_cut_by_sigterm_be_tried_again(self):
+        """The terminal is left full until the program's first write has to wait; strace
+        is attached there, SIGTERM cuts the write, and the terminal is drained: the program
+        then writes the rest of the cut text a byte a write, each once there is room. The
+        first write, or wait for room, after the cut fails."""
+        with tempfile.TemporaryFile() as typed:
+            typed.write("21март\n".encode() * 2000)
+            cases = [("write", "EINTR", True), ("write", "EIO", False),
+                     ("pselect6", "EINTR", True), ("pselect6", "ENOMEM", False)]
+            for syscall, error, tried_again in cases:
+                with self.subTest(syscall, error=error):
+                    for trial in range(5):  # a cut at the end of a text has nothing to finish
+                        after = self.calls_after_a_failure_in_the_cut(typed, syscall, error)
+                        if after is not None:
+                            break
+                    else:
+                        self.fail("SIGTERM never cut a text")
+                    if tried_again:
+                        self.assertTrue(after, "given up after an interruption")
+                    else:
+                        self.assertEqual(after, [], "tried again after a failure")
+
+    def calls_after_a_failure_in_the_cut(self, typed, syscall, error):
+        """The writes and waits after the failed one, or None when no text was cut."""
+        typed.seek(0)
+        s = session(self, stdin=typed.fileno())
+
+        def in_call(number):
+            with open(f"/proc/{s.pid}/syscall") as f:
+                return f.read().split()[0] == str(number)
+
+        def traced():
+            with open(f"/proc/{s.pid}/status") as f:
+                return any(line.split() != ["TracerPid:", "0"] for line in f
+                           if line.startswith("TracerPid:"))
+
+        # Waits without reading the terminal, which must stay full.
+        wait_until(lambda: in_call(self.WRITE_CALL), lambda: time.sleep(0.001),
+                   lambda: "the first write never waited for room")
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        log = os.path.join(folder.name, "log")
+        first = 2 if syscall == "write" else 1  # the attach makes the waiting write again
+        tracer = subprocess.Popen(["strace", "-qq", "-p", str(s.pid), "-o", log, "-e",
+                                   "trace=write,pselect6", "-e",
+                                   f"inject={syscall}:error={error}:when={first}"])
+        self.addCleanup(tracer.wait, TIMEOUT)
+        wait_until(traced, lambda: time.sleep(0.001), lambda: "strace never attached")
+        os.kill(s.pid, signal.SIGTERM)
+        status = s.wait_for_exit()
+        tracer.wait(TIMEOUT)
+        self.assertEqual(os.WTERMSIG(status), signal.SIGTERM)
+        with open(log) as f:
+            lines = f.read().splitlines()
+        injected = next(n for n, line in enumerate(lines) if "(INJECTED)" in line)
+        # The wait for room is the same before the colour reset; a write must be the text's.
+        if syscall == "write" and not re.match(r'write\(1, ".*", 1\)', lines[injected]):
+            return None
+        return [line for line in lines[injected + 1:] if line.startswith(("write(", "pselect6("))]
 
     @staticmethod
     def two_dates_with_key_waits(s):
@@ -485,16 +755,20 @@ class TerminalFailures(unittest.TestCase):
                     self.assertEqual(os.waitstatus_to_exitcode(status), 0)
                     self.assertEqual(s.output.count(b"Oven"), 2)
 
-    def test_without_a_watch_for_pending_stops_ctrl_z_still_stops_it(self):
+    def test_ctrl_z_still_stops_it_without_a_watch_for_pending_stops_or_a_way_to_ask_it(self):
         def stop_and_continue(s):
             s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()), "the prompt")
             s.send("21март\r")
             s.wait_for_key_wait()
             s.send("\x1a")
-            program = int(subprocess.run(["pgrep", "-P", str(s.pid)], capture_output=True,
-                                         text=True).stdout.split()[0])
-            stopped = ("T", "t")  # traced, a stop shows as "t"
-            s.wait_for(lambda: process_state(program) in stopped, "the stop")
+            children = subprocess.run(["pgrep", "-P", str(s.pid)], capture_output=True,
+                                      text=True).stdout.split()
+            program = int(children[0]) if children else s.pid
+            stopped = ("T", "t")  # traced, a stop shows as "t", as does each traced call
+            # Without the watch the kernel stops it with the terminal as it is.
+            s.wait_for(lambda: process_state(program) in stopped and
+                       (not watched or s.output.endswith(RESET.encode()) and
+                        has_line_input(s.local_modes())), "the stop")
             os.killpg(os.getpgid(program), signal.SIGCONT)  # strace stopped with it
             s.wait_for(lambda: process_state(program) not in stopped, "the continue")
             s.send("x")
@@ -502,10 +776,15 @@ class TerminalFailures(unittest.TestCase):
             s.send("\x04")
             return s.wait_for_exit()
 
-        s, status, _ = self.traced(stop_and_continue, "signalfd4", ("EMFILE", 1), job=True)
-        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        # No watch at all; or one that wakes the wait while asking which signals are
+        # pending fails every time, so that a stop must be taken on the watch's word.
+        cases = [("signalfd4", ("EMFILE", 1), False), ("rt_sigpending", ("EFAULT", "1+"), True)]
+        for syscall, inject, watched in cases:
+            with self.subTest(syscall):
+                s, status, _ = self.traced(stop_and_continue, syscall, inject, watched, job=True)
+                self.assertEqual(os.waitstatus_to_exitcode(status), 0)
 
-    def test_a_read_that_fails_in_the_foreground_is_reported(self):
+    def test_a_read_that_fails_in_the_foreground_is_reported_and_an_interrupted_one_made_again(self):
         def read_once(s):
             s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()) or
                        b"starsign:" in s.output, "the prompt")
@@ -515,11 +794,18 @@ class TerminalFailures(unittest.TestCase):
         _, clean, log = self.traced(read_once, "read")
         self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
         first = strace_ordinals(log, "read", lambda line: line.startswith("read(0,"))[0]
-        s, status, _ = self.traced(read_once, "read", ("EIO", first))
-        self.assertEqual(os.waitstatus_to_exitcode(status), 1)
-        self.assertIn(b"starsign: cannot read input: Input/output error", s.output)
-        self.assertTrue(s.output.endswith(RESET.encode() + b"starsign: cannot read input: "
-                                          b"Input/output error\r\n"), s.output[-60:])
+        for error, fails in [("EIO", True), ("EINTR", False), ("EAGAIN", False)]:
+            with self.subTest(error):
+                s, status, _ = self.traced(read_once, "read", (error, first))
+                if fails:
+                    self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+                    self.assertTrue(s.output.endswith(
+                        RESET.encode() + b"starsign: cannot read input: Input/output error\r\n"),
+                        s.output[-60:])
+                else:
+                    self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+                    self.assertNotIn(b"starsign:", s.output)
+                    self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
 
     def test_a_colour_reset_that_cannot_be_written_at_the_end_is_a_failure(self):
         def end_at_once(s):

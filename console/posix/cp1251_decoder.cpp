@@ -1,18 +1,27 @@
 #include "console/posix/cp1251_decoder.h"
 
 namespace starsign {
+namespace {
+
+// Enough for UTF-8 and the single-byte charsets, so that the table is not moved as it grows.
+constexpr std::size_t kNodesReserved = 16;
+
+}  // namespace
 
 std::optional<Cp1251Decoder> Cp1251Decoder::build(
-    const std::array<std::optional<std::string>, 256>& spellings, std::string_view allAtOnce) {
-  std::string joined;
+    const std::array<std::optional<std::string_view>, 256>& spellings, std::string_view allAtOnce) {
+  std::size_t joined = 0;  // how much of allAtOnce the spellings so far have matched
   Cp1251Decoder decoder;
+  decoder.nodes_.reserve(kNodesReserved);
   decoder.nodes_.emplace_back();
   decoder.nodes_[0].fill(kNoCharacter);
   for (std::size_t byte = 0; byte < spellings.size(); ++byte) {
     if (!spellings[byte]) continue;
-    const std::string& spelling = *spellings[byte];
+    const std::string_view spelling = *spellings[byte];
     if (spelling.empty()) return std::nullopt;
-    joined += spelling;
+    // Converted together, the characters come out otherwise: the charset carries state.
+    if (allAtOnce.substr(joined, spelling.size()) != spelling) return std::nullopt;
+    joined += spelling.size();
     std::size_t node = 0;
     for (std::size_t i = 0; i < spelling.size(); ++i) {
       std::int16_t& next = decoder.nodes_[node][static_cast<unsigned char>(spelling[i])];
@@ -33,7 +42,7 @@ std::optional<Cp1251Decoder> Cp1251Decoder::build(
       }
     }
   }
-  if (joined != allAtOnce) return std::nullopt;  // the charset carries state across characters
+  if (joined != allAtOnce.size()) return std::nullopt;  // as above: more came out
   return decoder;
 }
 

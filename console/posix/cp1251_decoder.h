@@ -24,7 +24,8 @@ class Cp1251Decoder {
   // spellings joined only when the charset keeps no state between characters. Nothing
   // comes back when the table would not be exact.
   static std::optional<Cp1251Decoder> build(
-      const std::array<std::optional<std::string>, 256>& spellings, std::string_view allAtOnce);
+      const std::array<std::optional<std::string_view>, 256>& spellings,
+      std::string_view allAtOnce);
 
   // Puts the CP1251 form of `bytes` in `out` and says true, or says false when they are not
   // CP1251 characters' spellings. `out` is reused, so a token costs no allocation.

@@ -63,7 +63,7 @@ TEST(Cp1251Decoder, RefusesTablesThatWouldNotBeExact) {
       {"state kept between characters", {{'a', "<a>"}, {'b', "<b>"}}, "<ab>"},
   };
   for (const auto& [what, list, allAtOnce] : cases) {
-    std::array<std::optional<std::string>, 256> spellings;
+    std::array<std::optional<std::string_view>, 256> spellings;
     for (const auto& [byte, spelling] : list) spellings[static_cast<std::size_t>(byte)] = spelling;
     EXPECT_FALSE(Cp1251Decoder::build(spellings, allAtOnce)) << what;
   }

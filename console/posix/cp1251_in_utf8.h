@@ -183,4 +183,24 @@ constexpr std::array<Utf8Spelling, 256> buildSpellings() {
 // kCp1251InUtf8[b] is CP1251 byte b in UTF-8; empty where CP1251 assigns no character.
 inline constexpr std::array<Utf8Spelling, 256> kCp1251InUtf8 = cp1251_in_utf8::buildSpellings();
 
+namespace cp1251_in_utf8 {
+
+constexpr std::size_t kJoinedSize = [] {
+  std::size_t size = 0;
+  for (const Utf8Spelling& spelling : kCp1251InUtf8) size += spelling.size;
+  return size;
+}();
+
+}  // namespace cp1251_in_utf8
+
+// Every spelling of kCp1251InUtf8, in order, one after another.
+inline constexpr std::array<char, cp1251_in_utf8::kJoinedSize> kCp1251InUtf8Joined = [] {
+  std::array<char, cp1251_in_utf8::kJoinedSize> joined{};
+  std::size_t size = 0;
+  for (const Utf8Spelling& spelling : kCp1251InUtf8) {
+    for (const char byte : spelling.text()) joined[size++] = byte;
+  }
+  return joined;
+}();
+
 }  // namespace starsign

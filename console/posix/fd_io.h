@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,12 +20,27 @@ class FdOutput {
  public:
   explicit FdOutput(Terminal& terminal);
   // `text` is one whole text: a character string or an escape sequence.
-  void write(std::string_view text);
+  void write(std::string_view text) {
+    if (used_ + text.size() > kBlockSize) return writeAfterFlush(text);
+    append(text);
+  }
   void flush();
 
  private:
+  // What cat and its kind read at a time: a reader of the pipe then takes a whole block a
+  // read, which halves its reads as well as the program's writes.
+  static constexpr std::size_t kBlockSize = 128 * 1024;
+
+  void writeAfterFlush(std::string_view text);
+  void append(std::string_view text) {
+    std::memcpy(block_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+    textEnds_.push_back(static_cast<std::uint32_t>(used_));
+  }
+
   Terminal& terminal_;
-  std::vector<char> block_;
+  // Not cleared: only bytes written into it are sent.
+  std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;                 // bytes waiting in block_
   std::vector<std::uint32_t> textEnds_;  // where each text in block_ ends
 };

@@ -2,36 +2,51 @@
 
 #include <array>
 
+#include "console/posix/cp1251_in_utf8.h"
+#include "signs/sign_rows.h"
+
 namespace starsign {
+namespace {
+
+// The index of the keys of `rows` with each character as `spellingOf` gives it, or nothing
+// when some key has a character with no spelling or is longer than a token is kept.
+template <typename Spelling>
+constexpr std::optional<SpelledKeyIndex> indexSpelledKeys(
+    const std::array<SignRow, kKeyCount>& rows, Spelling spellingOf) {
+  // Each key in room for the longest kept token; the index keeps its own copy.
+  std::array<std::array<char, kLongestKeptToken>, kKeyCount> spelled{};
+  std::array<std::string_view, kKeyCount> keys;
+  for (std::size_t row = 0; row < kKeyCount; ++row) {
+    std::size_t size = 0;
+    for (const char character : rows[row].key.text()) {
+      const std::optional<std::string_view> spelling = spellingOf(character);
+      if (!spelling || size + spelling->size() > kLongestKeptToken) return std::nullopt;
+      for (const char byte : *spelling) spelled[row][size++] = byte;
+    }
+    keys[row] = {spelled[row].data(), size};
+  }
+  return SpelledKeyIndex::build(keys);
+}
+
+// The keys as UTF-8 spells them, indexed while compiling: a UTF-8 terminal's start builds
+// nothing.
+constexpr SpelledKeyIndex kUtf8Keys =
+    *indexSpelledKeys(sign_rows::buildSignTable(), [](char character) {
+      return std::optional(kCp1251InUtf8[static_cast<unsigned char>(character)].text());
+    });
+
+}  // namespace
 
 KeyMatcher::KeyMatcher(TerminalCharset& charset) : charset_(charset) {
   if (charset.isCp1251() || !charset.decodesByTable()) return;
-  // All the keys spelled one after another, each in room for the longest kept token.
-  std::string spelled(kKeyCount * kLongestKeptToken, '\0');
-  std::array<std::string_view, kKeyCount> keys;
-  for (std::size_t row = 0; row < kKeyCount; ++row) {
-    char* const start = &spelled[row * kLongestKeptToken];
-    std::size_t size = 0;
-    for (const char character : SignTable[row].key.text()) {
-      const std::optional<std::string_view> spelling = charset.spellingOf(character);
-      // A key the terminal cannot show, or longer than a token is kept: left to decoding.
-      if (!spelling || size + spelling->size() > kLongestKeptToken) return;
-      for (const char byte : *spelling) start[size++] = byte;
-    }
-    keys[row] = {start, size};
+  if (charset.isUtf8()) {
+    spelledKeys_ = &kUtf8Keys;
+    return;
   }
-  spelledKeys_ = KeyIndex<kLongestKeptToken>::build(keys);
-}
-
-std::string_view KeyMatcher::cp1251Of(const TokenBytes& token) {
-  if (!token.whole) return {};  // longer than any key
-  if (charset_.isCp1251()) return token.kept;
-  if (spelledKeys_) {
-    const std::optional<std::size_t> row = spelledKeys_->find(token.kept);
-    return row ? SignTable[*row].key.text() : std::string_view();
-  }
-  if (!charset_.decode(token.kept, decoded_)) return {};
-  return decoded_;
+  // A key the terminal cannot show, or longer than a token is kept, is left to decoding.
+  builtKeys_ =
+      indexSpelledKeys(SignTable, [&](char character) { return charset.spellingOf(character); });
+  if (builtKeys_) spelledKeys_ = &*builtKeys_;
 }
 
 }  // namespace starsign

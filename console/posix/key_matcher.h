@@ -18,19 +18,33 @@
 
 namespace starsign {
 
+using SpelledKeyIndex = KeyIndex<kLongestKeptToken>;
+
 class KeyMatcher {
  public:
   explicit KeyMatcher(TerminalCharset& charset);
 
   // The token's CP1251 form when that is a key; otherwise a text that is no key (empty when
   // the token was not decoded). Valid until the next call and the next read.
-  std::string_view cp1251Of(const TokenBytes& token);
+  std::string_view cp1251Of(const TokenBytes& token) {
+    if (!token.whole) return {};  // longer than any key
+    if (charset_.isCp1251()) return token.kept;
+    if (spelledKeys_) {
+      const std::optional<std::size_t> row = spelledKeys_->find(token.kept);
+      return row ? SignTable[*row].key.text() : std::string_view();
+    }
+    if (!charset_.decode(token.kept, decoded_)) return {};
+    return decoded_;
+  }
 
-  bool looksUpTypedBytes() const { return spelledKeys_.has_value(); }
+  bool looksUpTypedBytes() const { return spelledKeys_ != nullptr; }
 
  private:
   TerminalCharset& charset_;
-  std::optional<KeyIndex<kLongestKeptToken>> spelledKeys_;  // the keys as the terminal spells them
+  // The keys as the terminal spells them: made while compiling for UTF-8, at start for the
+  // other charsets that allow it.
+  const SpelledKeyIndex* spelledKeys_ = nullptr;
+  std::optional<SpelledKeyIndex> builtKeys_;
   std::string decoded_;  // the last decoded token, kept to reuse its memory
 };
 

@@ -44,7 +44,9 @@ PosixConsole::PosixConsole(const std::string& charset)
       terminal_(kInput, kOutput, takesEscapes(kOutput)),
       output_(terminal_),
       input_(terminal_, output_),
-      tokens_(input_, kLongestKeptToken) {}
+      tokens_(input_, kLongestKeptToken) {
+  if (terminal_.inputIsTerminal()) charset_.prepareForKeyPresses();
+}
 
 void PosixConsole::clear() {
   if (terminal_.ownsWindow()) output_.write(kClearWindow);

@@ -201,13 +201,20 @@ bool Terminal::waitUntilReady(int fd, bool forReading, std::optional<Deadline> d
 }
 
 void Terminal::actOnSignals(Point point, std::string_view unfinished) {
-  if (const int signal = SignalHandlers::notedEnding()) endBy(signal, unfinished);
+  endIfNoted(unfinished);
   if (point == Point::kInsideText) return;
   if (stopMayBePending_) {
     stopMayBePending_ = false;
     if (pendingStops_.anyPending()) stopNow();
   }
   if (continuesSeen_ != SignalHandlers::continuesNoted()) resume();
+  // One sent while the program was stopped (a shell's `kill %1` sends SIGTERM, then
+  // SIGCONT) is noted as it continues, inside the stop.
+  endIfNoted(unfinished);
+}
+
+void Terminal::endIfNoted(std::string_view unfinished) {
+  if (const int signal = SignalHandlers::notedEnding()) endBy(signal, unfinished);
 }
 
 // A stop someone sent (Ctrl+Z, or SIGTTIN or SIGTTOU by hand): it is let through once the

@@ -94,6 +94,7 @@ class Terminal final : private WriteWaits {
   void release();
   void resume();
   void actOnSignals(Point point, std::string_view unfinished = {});
+  void endIfNoted(std::string_view unfinished);
   void stopNow();
   bool stopAsBackgroundJob(int signal);
   bool answerBackgroundRead(bool readDirectly);

@@ -7,6 +7,7 @@
 #endif
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <initializer_list>
@@ -131,27 +132,43 @@ TerminalCharset::TerminalCharset(const std::string& name) {
 }
 
 void TerminalCharset::spellEveryCharacterInUtf8() {
-  std::string joined;
   for (std::size_t byte = 0; byte < spellings_.size(); ++byte) {
     const std::string_view spelling = kCp1251InUtf8[byte].text();
-    if (spelling.empty()) continue;
-    spellings_[byte] = std::string(spelling);
-    joined += spelling;
+    if (!spelling.empty()) spellings_[byte] = spelling;
   }
-  // UTF-8 keeps no state from one character to the next.
-  decoder_ = Cp1251Decoder::build(spellings_, joined);
+}
+
+// Built the first time a UTF-8 token or key press is decoded: tokens are looked up as
+// typed, so a piped run never needs the table. UTF-8 keeps no state from one character to
+// the next, and no spelling begins another, so the table can always be made.
+Cp1251Decoder& TerminalCharset::utf8Decoder() {
+  if (!decoder_) {
+    decoder_ =
+        Cp1251Decoder::build(spellings_, {kCp1251InUtf8Joined.data(), kCp1251InUtf8Joined.size()});
+  }
+  return *decoder_;
 }
 
 void TerminalCharset::spellEveryCharacter(const IconvConversion& toTerminal) {
   std::string spelled;  // every character that has a spelling, in order
+  // Where each spelling ends in spelledBytes_: the views are taken once it has stopped
+  // growing.
+  std::array<std::optional<std::size_t>, 256> ends;
   for (std::size_t byte = 0; byte < spellings_.size(); ++byte) {
     const char character = static_cast<char>(byte);
     std::string spelling;
     if (convertExactly(toTerminal.descriptor(), {&character, 1}, spelling) != Outcome::kConverted) {
       continue;
     }
-    spellings_[byte] = spelling;
+    spelledBytes_ += spelling;
+    ends[byte] = spelledBytes_.size();
     spelled += character;
+  }
+  std::size_t start = 0;
+  for (std::size_t byte = 0; byte < spellings_.size(); ++byte) {
+    if (!ends[byte]) continue;
+    spellings_[byte] = std::string_view(spelledBytes_).substr(start, *ends[byte] - start);
+    start = *ends[byte];
   }
   std::string allAtOnce;
   if (convertExactly(toTerminal.descriptor(), spelled, allAtOnce) != Outcome::kConverted) return;
@@ -162,11 +179,14 @@ std::string TerminalCharset::encode(std::string_view text) const {
   if (isCp1251_) return std::string(text);
   // Each character as spelled on its own, so that only a character the terminal lacks
   // becomes '?'.
-  std::string result;
-  for (const char byte : text) {
-    const std::optional<std::string>& spelling = spellings_[static_cast<unsigned char>(byte)];
-    result += spelling ? *spelling : "?";
-  }
+  const auto spelled = [&](char byte) {
+    return spellings_[static_cast<unsigned char>(byte)].value_or("?");
+  };
+  std::size_t size = 0;
+  for (const char byte : text) size += spelled(byte).size();
+  std::string result(size, '\0');
+  char* to = result.data();
+  for (const char byte : text) to = std::ranges::copy(spelled(byte), to).out;
   return result;
 }
 
@@ -181,8 +201,13 @@ bool TerminalCharset::decode(std::string_view bytes, std::string& out) {
     out.assign(bytes);
     return true;
   }
+  if (isUtf8_) return utf8Decoder().decode(bytes, out);
   if (decoder_) return decoder_->decode(bytes, out);
   return convertExactly(fromTerminal_.descriptor(), bytes, out) == Outcome::kConverted;
+}
+
+void TerminalCharset::prepareForKeyPresses() {
+  if (isUtf8_) utf8Decoder();
 }
 
 bool TerminalCharset::endsInsideCharacter(std::string_view bytes) {
@@ -198,7 +223,8 @@ bool TerminalCharset::endsInsideCharacter(std::string_view bytes) {
   if (lead == 0) return false;
   --lead;
   const std::size_t needed = utf8CharacterSize(static_cast<unsigned char>(bytes[lead]));
-  return bytes.size() - lead < needed && decoder_->decode(bytes.substr(0, lead), keyPressScratch_);
+  return bytes.size() - lead < needed &&
+         utf8Decoder().decode(bytes.substr(0, lead), keyPressScratch_);
 }
 
 }  // namespace starsign

@@ -47,15 +47,16 @@ class TerminalCharset {
 
   // Throws ConsoleError when there is no conversion between CP1251 and `name`.
   explicit TerminalCharset(const std::string& name);
+  // The spellings are views into the object's own bytes.
+  TerminalCharset(const TerminalCharset&) = delete;
+  TerminalCharset& operator=(const TerminalCharset&) = delete;
 
   // A character the terminal's charset lacks is shown as '?'.
   std::string encode(std::string_view text) const;
   // One CP1251 character as a terminal that is not CP1251 spells it, or nothing when the
   // charset lacks it.
   std::optional<std::string_view> spellingOf(char character) const {
-    const std::optional<std::string>& spelling = spellings_[static_cast<unsigned char>(character)];
-    if (!spelling) return std::nullopt;
-    return *spelling;
+    return spellings_[static_cast<unsigned char>(character)];
   }
 
   // The CP1251 form of `bytes`, or nothing unless every byte is part of a valid character
@@ -65,25 +66,31 @@ class TerminalCharset {
   bool decode(std::string_view bytes, std::string& out);
 
   // True when `bytes` stop partway through a character of the charset (whether or not
-  // CP1251 has it), so that more bytes must follow. Allocates nothing for a key press's
-  // few bytes, so that the key wait holds on when memory runs out.
+  // CP1251 has it), so that more bytes must follow. Once prepareForKeyPresses() has been
+  // called, allocates nothing for a key press's few bytes, so that the key wait holds on
+  // when memory runs out.
   bool endsInsideCharacter(std::string_view bytes);
+  void prepareForKeyPresses();
 
   bool isCp1251() const { return isCp1251_; }
+  bool isUtf8() const { return isUtf8_; }
   // Whether tokens are decoded by table rather than by iconv. Then each CP1251 character has
   // exactly one spelling and no spelling begins another, so bytes spell a text when and only
   // when they decode to it.
-  bool decodesByTable() const { return decoder_.has_value(); }
+  bool decodesByTable() const { return isUtf8_ || decoder_.has_value(); }
 
  private:
   // Fills spellings_ (each CP1251 character in the terminal's charset), and decoder_ where
-  // the charset allows it.
+  // the charset allows it (for UTF-8, utf8Decoder() makes it when first needed).
   void spellEveryCharacter(const IconvConversion& toTerminal);
   void spellEveryCharacterInUtf8();
+  Cp1251Decoder& utf8Decoder();
 
   bool isCp1251_ = false;  // bytes pass unchanged both ways
   bool isUtf8_ = false;    // converted by the tables alone, without iconv
-  std::array<std::optional<std::string>, 256> spellings_;
+  // Views into the table made while compiling for UTF-8, into spelledBytes_ otherwise.
+  std::array<std::optional<std::string_view>, 256> spellings_;
+  std::string spelledBytes_;
   std::optional<Cp1251Decoder> decoder_;  // tokens by table where the charset allows it
   IconvConversion fromTerminal_;          // none for UTF-8 and CP1251
   std::string keyPressScratch_;           // endsInsideCharacter's output, its room kept

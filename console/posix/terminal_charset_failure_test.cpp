@@ -1,5 +1,6 @@
 // What happens when the C library cannot open a conversion or read the locale: iconv_open
-// and newlocale are taken over here, for this test program only, to fail on demand.
+// and newlocale are taken over here, for this test program only, to fail on demand; and
+// operator new, to count allocations.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 
 #include "console/console.h"
 #include "console/posix/terminal_charset.h"
@@ -17,6 +19,7 @@ namespace {
 int iconvOpens = 0;
 int iconvOpenFailure = 0;  // the errno to fail with, or 0 to open as usual
 int newlocaleFailure = 0;
+int allocations = 0;
 
 template <typename Function>
 Function* next(const char* name) {
@@ -32,6 +35,20 @@ extern "C" iconv_t iconv_open(const char* to, const char* from) {
     return reinterpret_cast<iconv_t>(-1);
   }
   return next<iconv_t(const char*, const char*)>("iconv_open")(to, from);
+}
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
 }
 
 extern "C" locale_t newlocale(int mask, const char* name, locale_t base) {
@@ -69,6 +86,16 @@ TEST_F(Failures, Utf8AndCp1251NeedNoConversionFromIconv) {
     EXPECT_EQ(charset.decode(charset.encode("21\xec\xe0\xf0\xf2")), "21\xec\xe0\xf0\xf2") << name;
   }
   EXPECT_EQ(iconvOpens, 0);
+}
+
+TEST_F(Failures, OncePreparedAUtf8KeyPressIsJudgedWithoutAllocating) {
+  TerminalCharset utf8("UTF-8");
+  utf8.prepareForKeyPresses();
+  const int before = allocations;
+  for (const char* bytes : {"a", "\xd0", "\xd0\xb0", "\xe2\x82", "\x1b[A", "\xd0\xb0\xd1"}) {
+    utf8.endsInsideCharacter(bytes);
+  }
+  EXPECT_EQ(allocations, before);
 }
 
 TEST_F(Failures, ACharsetThatCannotBeOpenedEndsTheDialogueWithTheReason) {
