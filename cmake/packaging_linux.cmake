@@ -30,7 +30,7 @@ add_custom_command(OUTPUT ${generated}/changelog.gz
   DEPENDS ${PROJECT_SOURCE_DIR}/NEWS ${news_to_changelog}
   COMMENT "Writing NEWS as a Debian changelog"
   VERBATIM)
-# rpmbuild reads it into the spec's %changelog when CPack packs.
+# rpmbuild reads it into the package's %changelog when CPack packs.
 set(CPACK_RPM_CHANGELOG_FILE ${generated}/rpm-changelog)
 add_custom_command(OUTPUT ${CPACK_RPM_CHANGELOG_FILE}
   COMMAND ${CMAKE_COMMAND} -DNEWS=${PROJECT_SOURCE_DIR}/NEWS -DOUTPUT=${CPACK_RPM_CHANGELOG_FILE}
