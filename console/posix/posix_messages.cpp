@@ -5,7 +5,6 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <string>
@@ -14,6 +13,7 @@
 #include "console/locale_dir.h"
 #include "console/messages.h"
 #include "console/posix/terminal_charset.h"
+#include "console/posix/write_loop.h"
 
 namespace starsign {
 namespace {
@@ -56,14 +56,10 @@ const char* translated(const char* english) {
 
 void printToStandardError(std::initializer_list<std::string_view> parts) noexcept {
   const BoundedText<4096> text(parts);
-  std::string_view left = text.view();
-  while (!left.empty()) {
-    const ssize_t written = write(STDERR_FILENO, left.data(), left.size());
-    if (written > 0) {
-      left.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written == 0 || errno != EINTR) {
-      return;
-    }
+  try {
+    writePlainly(STDERR_FILENO, text.view());
+  } catch (...) {
+    // Standard error was the last place left to tell of a failure.
   }
 }
 
