@@ -54,6 +54,7 @@ class BashWindow(Window):
     def __init__(self, folder):
         env = environment(TERM="xterm", PS1="$ ", HISTFILE="/dev/null")
         super().__init__(folder, "bash --norc --noprofile -i", env)
+        self.folder = folder
 
     def stty_words(self):
         """`stty -a` of the window's terminal, asked from outside."""
@@ -71,7 +72,12 @@ class TheUsersModes(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         w = BashWindow(folder.name)
         self.addCleanup(w.close)
-        pid = w.start_job(STARSIGN)
+        pid_file = os.path.join(folder.name, "pid")
+        w.type(f"{STARSIGN} & echo $! > {pid_file}")
+        w.press("Enter")
+        w.wait_for(lambda: os.path.exists(pid_file) and os.path.getsize(pid_file), "the pid")
+        with open(pid_file) as f:
+            pid = int(f.read())
         w.wait_for(lambda: process_state(pid) == "T", "the job to stop at its first read")
         w.type("fg")
         w.press("Enter")
@@ -102,9 +108,19 @@ class BackgroundJobsUnderBash(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         self.window = BashWindow(folder.name)
         self.addCleanup(self.window.close)
+        self.pid_file = os.path.join(folder.name, "pid")
+
+    def start(self, command):
+        w = self.window
+        w.type(f"{command} & echo $! > {self.pid_file}")
+        w.press("Enter")
+        w.wait_for(lambda: os.path.exists(self.pid_file) and os.path.getsize(self.pid_file),
+                   "the pid")
+        with open(self.pid_file) as f:
+            return int(f.read())
 
     def test_kill_ends_a_job_stopped_at_its_first_read(self):
-        pid = self.window.start_job(STARSIGN)
+        pid = self.start(STARSIGN)
         self.window.wait_for(lambda: process_state(pid) == "T", "the job to stop")
         self.window.type("kill %1; kill -CONT %1")
         self.window.press("Enter")
@@ -113,7 +129,7 @@ class BackgroundJobsUnderBash(unittest.TestCase):
     def test_kill_ends_a_job_stopped_by_ctrl_z_in_the_key_wait(self):
         # bash sends the stopped job SIGTERM, then SIGCONT: it goes on in the background,
         # with nothing to write that would notice the ending signal on the way.
-        pid = self.window.start_job(STARSIGN)
+        pid = self.start(STARSIGN)
         w = self.window
         w.wait_for(lambda: process_state(pid) == "T", "the job to stop at its first read")
         w.type("fg")
@@ -133,7 +149,7 @@ class BackgroundJobsUnderBash(unittest.TestCase):
         w = self.window
         w.type("stty tostop")
         w.press("Enter")
-        pid = self.window.start_job(STARSIGN)
+        pid = self.start(STARSIGN)
         w.wait_for(lambda: process_state(pid) == "T", "the job to stop")
         time.sleep(0.1)
         self.assertFalse(any(TITLE_ROW.strip() in row for row in w.rows()), "nothing written")
@@ -148,7 +164,7 @@ class BackgroundJobsUnderBash(unittest.TestCase):
         w = self.window
         w.type("stty tostop; set -b")  # bash tells of each stop as it happens
         w.press("Enter")
-        pid = self.window.start_job(STARSIGN)
+        pid = self.start(STARSIGN)
         stops = lambda: sum("Stopped" in row for row in w.rows())  # noqa: E731
         w.wait_for(lambda: stops() == 1, "the job to stop")
         w.type("bg")
@@ -164,14 +180,14 @@ class BackgroundJobsUnderBash(unittest.TestCase):
         w = self.window
         w.type("trap '' TTIN")
         w.press("Enter")
-        pid = self.window.start_job(STARSIGN)
+        pid = self.start(STARSIGN)
         w.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
         w.wait_for(lambda: any("starsign: cannot read input: Input/output error" in row
                                for row in w.rows()), "the message")
 
     def test_piped_input_answered_onto_the_terminal_neither_clears_nor_paints(self):
         w = self.window
-        pid = self.window.start_job(f"printf '21март\\n' | {STARSIGN}")
+        pid = self.start(f"printf '21март\\n' | {STARSIGN}")
         w.wait_for(lambda: process_state(pid) in ("Z", "gone"), "the job to end")
         w.wait_for(lambda: any(row.startswith("Oven") for row in w.rows()), "the answer")
         w.wait_for(lambda: "-echo" in self.window.stty_words(), "the key wait")
@@ -180,7 +196,7 @@ class BackgroundJobsUnderBash(unittest.TestCase):
 
     def test_piped_output_still_stops_at_the_first_read_from_the_terminal(self):
         w = self.window
-        pid = self.window.start_job(f"{STARSIGN} | cat")
+        pid = self.start(f"{STARSIGN} | cat")
         w.wait_for(lambda: self.starsign_stopped(pid), "the stop")
         w.type("fg")
         w.press("Enter")

@@ -16,6 +16,7 @@ class ShellWindow(Window):
 
     def __init__(self, folder):
         super().__init__(folder, "dash -i", environment(TERM="xterm"))
+        self.folder = folder
 
     def local_modes(self):
         fd = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY)
@@ -142,7 +143,13 @@ class BackgroundStart(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         w = ShellWindow(folder.name)
         self.addCleanup(w.close)
-        pid = w.start_job(STARSIGN)  # nothing is typed after it starts
+        path = os.path.join(folder.name, "job")
+        # The job's pid comes from the same command line: nothing is typed after it starts.
+        w.type(f"{STARSIGN} & echo $! > {path}.new && mv {path}.new {path}")
+        w.press("Enter")
+        w.wait_for(lambda: os.path.exists(path), "the job's pid")
+        with open(path) as f:
+            pid = int(f.read())
         w.wait_for(lambda: process_state(pid) == "T", "the job to stop")
 
 

@@ -17,7 +17,6 @@ class Window:
 
     def __init__(self, folder, command, env, timeout=TIMEOUT, cwd=None):
         self.socket = os.path.join(folder, "tmux.sock")
-        self.folder = folder
         self.timeout = timeout
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "24", "-c",
                   cwd or folder, command, env=env)
@@ -26,18 +25,6 @@ class Window:
     def tmux(self, *args, env=None):
         return subprocess.run(["tmux", "-S", self.socket, *args], check=True, env=env,
                               capture_output=True, text=True, timeout=TIMEOUT).stdout
-
-    def start_job(self, command):
-        """Runs `command &` at the window's shell; the job's pid, which the same command line
-        writes, so that nothing is typed after the job starts."""
-        path = os.path.join(self.folder, "started")
-        self.type(f"{command} & echo $! > {path}.new && mv {path}.new {path}")
-        self.press("Enter")
-        self.wait_for(lambda: os.path.exists(path), "the job's pid")
-        with open(path) as f:
-            pid = int(f.read())
-        os.remove(path)
-        return pid
 
     def type(self, text):
         self.tmux("send-keys", "-l", text)
