@@ -2,10 +2,9 @@
 
 namespace starsign {
 FdOutput::FdOutput(Terminal& terminal)
-    : terminal_(terminal), block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {
-  // Room for the ends of a block of short texts, so that printing allocates nothing.
-  textEnds_.reserve(kBlockSize / 16);
-}
+    : terminal_(terminal),
+      block_(std::make_unique_for_overwrite<char[]>(kBlockSize)),
+      textEnds_(std::make_unique_for_overwrite<std::uint32_t[]>(kMostTexts)) {}
 
 void FdOutput::writeAfterFlush(std::string_view text) {
   flush();
@@ -15,9 +14,10 @@ void FdOutput::writeAfterFlush(std::string_view text) {
 
 void FdOutput::flush() {
   const std::string_view held(block_.get(), used_);
+  const std::span<const std::uint32_t> ends(textEnds_.get(), texts_);
   used_ = 0;
-  terminal_.write(held, textEnds_);
-  textEnds_.clear();
+  texts_ = 0;
+  terminal_.write(held, ends);
 }
 
 std::size_t FdInput::read(std::span<char> buffer) {

@@ -6,7 +6,6 @@
 #include <memory>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "console/posix/terminal.h"
 #include "console/token_reader.h"
@@ -21,7 +20,7 @@ class FdOutput {
   explicit FdOutput(Terminal& terminal);
   // `text` is one whole text: a character string or an escape sequence.
   void write(std::string_view text) {
-    if (used_ + text.size() > kBlockSize) return writeAfterFlush(text);
+    if (used_ + text.size() > kBlockSize || texts_ == kMostTexts) return writeAfterFlush(text);
     append(text);
   }
   void flush();
@@ -30,19 +29,24 @@ class FdOutput {
   // What cat and its kind read at a time: a reader of the pipe then takes a whole block a
   // read, which halves its reads as well as the program's writes.
   static constexpr std::size_t kBlockSize = 128 * 1024;
+  // Room for the ends of a block of texts of 16 bytes on average, the dialogue's shortest
+  // being longer; a block of more texts is written out early.
+  static constexpr std::size_t kMostTexts = kBlockSize / 16;
 
   void writeAfterFlush(std::string_view text);
   void append(std::string_view text) {
     std::memcpy(block_.get() + used_, text.data(), text.size());
     used_ += text.size();
-    textEnds_.push_back(static_cast<std::uint32_t>(used_));
+    textEnds_[texts_++] = static_cast<std::uint32_t>(used_);
   }
 
   Terminal& terminal_;
   // Not cleared: only bytes written into it are sent.
   std::unique_ptr<char[]> block_;
-  std::size_t used_ = 0;                 // bytes waiting in block_
-  std::vector<std::uint32_t> textEnds_;  // where each text in block_ ends
+  std::size_t used_ = 0;  // bytes waiting in block_
+  // Where each of the texts_ texts in block_ ends. Not cleared either.
+  std::unique_ptr<std::uint32_t[]> textEnds_;
+  std::size_t texts_ = 0;
 };
 
 // Input that writes out all output before every read, so that the user sees it before the

@@ -57,9 +57,12 @@ void PosixConsole::setColours() {
 }
 
 void PosixConsole::print(const FixedText& text) {
-  std::optional<std::string>& shown = shownTexts_[text.slot];
-  if (!shown) shown = charset_.encode(text.text);
-  output_.write(*shown);
+  const std::optional<std::string>& shown = shownTexts_[text.slot];
+  output_.write(shown ? *shown : convert(text));
+}
+
+const std::string& PosixConsole::convert(const FixedText& text) {
+  return shownTexts_[text.slot].emplace(charset_.encode(text.text));
 }
 
 std::optional<std::string_view> PosixConsole::readToken() {
@@ -69,7 +72,10 @@ std::optional<std::string_view> PosixConsole::readToken() {
 }
 
 void PosixConsole::waitForKey() {
-  if (!terminal_.inputIsTerminal()) return;
+  if (terminal_.inputIsTerminal()) waitForKeyPress();
+}
+
+void PosixConsole::waitForKeyPress() {
   output_.flush();
   // A whole line or an end of input typed before the answer showed is no answer to it: it
   // is left, whole, to the next read. A line still being typed cannot be seen from here.

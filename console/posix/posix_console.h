@@ -31,6 +31,10 @@ class PosixConsole final : public Console {
   void close() override;
 
  private:
+  // The text in the terminal's charset, kept in its slot from now on.
+  const std::string& convert(const FixedText& text);
+  void waitForKeyPress();
+
   const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
   TerminalCharset charset_;
   KeyMatcher keys_;
