@@ -1,6 +1,7 @@
 #include "console/token_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace starsign {
 namespace {
@@ -12,7 +13,7 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 TokenReader::TokenReader(ByteSource& source, std::size_t longestKept)
     : source_(source),
       longestKept_(longestKept),
-      block_(std::make_unique_for_overwrite<char[]>(kBlockSize + 1)) {
+      block_(std::make_unique_for_overwrite<char[]>(kBlockSize + kWordSize)) {
   token_.reserve(longestKept);
 }
 
@@ -21,7 +22,7 @@ bool TokenReader::fill() {
   if (atEnd_) return false;
   begin_ = 0;
   end_ = source_.read({block_.get(), kBlockSize});
-  block_[end_] = ' ';
+  std::memset(&block_[end_], ' ', kWordSize);
   atEnd_ = end_ == 0;
   return !atEnd_;
 }

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -69,8 +71,28 @@ class TokenReader {
   // block, where the space after the bytes read stops the scan.
   std::size_t endOfToken(std::size_t from) const {
     const char* const bytes = block_.get();
+    // Eight bytes at a time while none of them is a space or a control character, the only
+    // bytes that can be white space; the spaces after the bytes read stop this loop too.
+    while (!hasByteBelow('!', wordAt(bytes + from))) from += kWordSize;
     while (!isTokenSpace(bytes[from])) ++from;
     return from;
+  }
+
+  static constexpr std::size_t kWordSize = sizeof(std::uint64_t);
+
+  static std::uint64_t wordAt(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, kWordSize);
+    return word;
+  }
+
+  // Whether any byte of `word` is below `limit`, which is at most 128: a byte below it is
+  // the only one that borrows when the limit is taken from every byte at once, and the
+  // first borrow sets its byte's top bit. Byte order does not matter.
+  static constexpr bool hasByteBelow(char limit, std::uint64_t word) {
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+    return ((word - kEveryByte * static_cast<unsigned char>(limit)) & ~word &
+            (kEveryByte * 0x80)) != 0;
   }
 
   TokenBytes kept(std::string_view token, bool wentOn) const {
@@ -79,8 +101,8 @@ class TokenReader {
 
   ByteSource& source_;
   std::size_t longestKept_;
-  // The bytes read, then one space that ends the scan for a token's end. Not cleared: only
-  // bytes read into it are looked at.
+  // The bytes read, then a word of spaces that ends the scan for a token's end. Not
+  // cleared: only bytes read into it are looked at.
   std::unique_ptr<char[]> block_;
   std::size_t begin_ = 0;  // unread bytes are block_[begin_, end_)
   std::size_t end_ = 0;

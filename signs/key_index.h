@@ -1,10 +1,11 @@
 // A perfect hash over the 372 date keys as some charset spells them: a token's length and
-// its first, middle and last four bytes name the one key it can be, and one comparison says whether
-// it is that key.
+// three words of it (its first, middle and last four or eight bytes, which between them hold
+// every byte of a key) name the one key it can be, and comparing those words with that key's
+// says whether it is that key.
 //
-// The hash reads bytes one by one as unsigned values, so it gives the same numbers on every
-// machine, whatever its byte order or the signedness of char. Built while compiling for the
-// CP1251 keys, and at start for the keys as the user's terminal spells them.
+// Words are made of bytes read one by one as unsigned values, so they are the same numbers
+// on every machine, whatever its byte order or the signedness of char. Built while compiling
+// for the CP1251 keys, and at start for the keys as the user's terminal spells them.
 #pragma once
 
 #include <algorithm>
@@ -14,28 +15,30 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "signs/sign_table.h"
 
 namespace starsign {
 
-template <std::size_t LongestKey>
 class KeyIndex {
-  static_assert(LongestKey <= 255, "key sizes are kept in a byte");
-
  public:
-  // Nothing when the keys do not fit (shorter than four bytes or longer than LongestKey) or
-  // no perfect hash was found for them, as when two keys are the same.
+  // Three words of eight bytes hold a key of at most 24.
+  static constexpr std::size_t kLongestKey = 24;
+  static constexpr std::size_t kShortestKey = 4;
+
+  // Nothing when the keys do not fit (shorter than four bytes or longer than 24) or no
+  // perfect hash was found for them, as when two keys are the same.
   static constexpr std::optional<KeyIndex> build(
       const std::array<std::string_view, kKeyCount>& keys) {
     KeyIndex index;
     for (std::size_t key = 0; key < kKeyCount; ++key) {
       const std::string_view text = keys[key];
-      if (text.size() < kWordSize || text.size() > LongestKey) return std::nullopt;
-      for (std::size_t i = 0; i < text.size(); ++i) index.keys_[key][i] = text[i];
+      if (text.size() < kShortestKey || text.size() > kLongestKey) return std::nullopt;
+      index.words_[key] = wordsOf(text);
       index.sizes_[key] = static_cast<std::uint8_t>(text.size());
-      if (text.size() < index.shortest_) index.shortest_ = text.size();
-      if (text.size() > index.longest_) index.longest_ = text.size();
+      index.shortest_ = std::min(index.shortest_, text.size());
+      index.longest_ = std::max(index.longest_, text.size());
     }
     for (std::uint64_t seed = 0; seed < kSeedsToTry; ++seed) {
       index.seed_ = seed;
@@ -47,15 +50,18 @@ class KeyIndex {
   // The number of the key (its place in the list it was built from) that `token` equals.
   constexpr std::optional<std::size_t> find(std::string_view token) const {
     if (token.size() < shortest_ || token.size() > longest_) return std::nullopt;
-    const std::uint16_t key = slots_[slotOf(hashOf(token))];
-    if (key == kEmptySlot || textOf(key) != token) return std::nullopt;
+    const Words words = wordsOf(token);
+    const std::uint16_t key = slots_[slotOf(hashOf(words, token.size()))];
+    if (key == kEmptySlot || sizes_[key] != token.size() || words_[key] != words) {
+      return std::nullopt;
+    }
     return key;
   }
 
  private:
-  static constexpr std::size_t kWordSize = 4;
-  static constexpr std::size_t kSlotBits =
-      12;  // 4096 slots, a tenth full: few tries to place a bucket
+  using Words = std::array<std::uint64_t, 3>;
+
+  static constexpr std::size_t kSlotBits = 12;  // 4096 slots, a tenth full: few tries a bucket
   static constexpr std::size_t kBucketBits = 8;
   static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
   static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
@@ -64,26 +70,37 @@ class KeyIndex {
 
   KeyIndex() = default;
 
-  // Four bytes as one number, the first byte lowest: written out byte by byte, which
-  // compilers turn into one load (and a byte swap where the machine is big-endian).
-  static constexpr std::uint64_t wordAt(std::string_view text, std::size_t at) {
-    const std::string_view word = text.substr(at, kWordSize);
-    const auto byte = [&](std::size_t i) {
-      return std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
-    };
-    return byte(0) | byte(1) | byte(2) | byte(3);
+  // `size` bytes from `bytes` as one number, the first byte lowest: spelled out byte by
+  // byte, which compilers turn into one load (and a byte swap where the machine is
+  // big-endian).
+  template <std::size_t size>
+  static constexpr std::uint64_t wordAt(const char* bytes) {
+    return [&]<std::size_t... i>(std::index_sequence<i...>) {
+      return ((std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i)) | ...);
+    }(std::make_index_sequence<size>());
   }
 
-  // Mixes the length and the first, middle and last four bytes (which overlap in a short
-  // token), so that every bit of them moves the top bits, where bucket and slot are taken
-  // from.
-  constexpr std::uint64_t hashOf(std::string_view text) const {
-    const std::size_t last = text.size() - kWordSize;
-    std::uint64_t hash = wordAt(text, 0) | wordAt(text, last) << 32;
-    hash ^= (wordAt(text, last / 2) ^ (seed_ + text.size()) << 32) * 0x9E3779B97F4A7C15u;
-    hash = (hash ^ hash >> 31) * 0xBF58476D1CE4E5B9u;
-    hash = (hash ^ hash >> 29) * 0x94D049BB133111EBu;
-    return hash;
+  // The first, middle and last word of a text of four bytes or more: eight bytes each
+  // where it has eight, four otherwise. They overlap in a short text and together hold
+  // every byte of one up to three words long.
+  static constexpr Words wordsOf(std::string_view text) {
+    if (text.size() >= 8) {
+      const std::size_t last = text.size() - 8;
+      const char* const bytes = text.data();
+      return {wordAt<8>(bytes), wordAt<8>(bytes + last / 2), wordAt<8>(bytes + last)};
+    }
+    const std::size_t last = text.size() - 4;
+    const char* const bytes = text.data();
+    return {wordAt<4>(bytes), wordAt<4>(bytes + last / 2), wordAt<4>(bytes + last)};
+  }
+
+  // Mixes the words and the length so that every bit of them moves the top bits, where the
+  // bucket is taken from, and the low ones, where the slot is.
+  constexpr std::uint64_t hashOf(const Words& words, std::size_t size) const {
+    std::uint64_t hash = (words[0] ^ seed_) * 0x9E3779B97F4A7C15u;
+    hash += (words[1] ^ size) * 0xC2B2AE3D27D4EB4Fu;
+    hash += words[2] * 0x165667B19E3779F9u;
+    return hash ^ hash >> 29;
   }
 
   static constexpr std::size_t bucketOf(std::uint64_t hash) {
@@ -95,10 +112,6 @@ class KeyIndex {
     return (static_cast<std::size_t>(hash) + displacements_[bucketOf(hash)]) & (kSlots - 1);
   }
 
-  constexpr std::string_view textOf(std::size_t key) const {
-    return {keys_[key].data(), sizes_[key]};
-  }
-
   // Hash and displace: the fullest buckets first, each given the smallest displacement
   // that puts all of its keys in free slots.
   constexpr bool placeKeys() {
@@ -108,7 +121,7 @@ class KeyIndex {
     std::array<std::uint64_t, kKeyCount> hashes{};
     std::array<std::size_t, kBuckets + 1> starts{};
     for (std::size_t key = 0; key < kKeyCount; ++key) {
-      hashes[key] = hashOf(textOf(key));
+      hashes[key] = hashOf(words_[key], sizes_[key]);
       ++starts[bucketOf(hashes[key]) + 1];
     }
     std::size_t fullest = 0;
@@ -148,9 +161,9 @@ class KeyIndex {
     return false;
   }
 
-  std::array<std::array<char, LongestKey>, kKeyCount> keys_{};
+  std::array<Words, kKeyCount> words_{};
   std::array<std::uint8_t, kKeyCount> sizes_{};
-  std::size_t shortest_ = LongestKey;
+  std::size_t shortest_ = kLongestKey;
   std::size_t longest_ = 0;
   std::uint64_t seed_ = 0;
   std::array<std::uint16_t, kBuckets> displacements_{};

@@ -8,7 +8,7 @@
 namespace starsign {
 namespace {
 
-constexpr std::size_t kRoomy = 40;
+constexpr std::size_t kRoomy = KeyIndex::kLongestKey;
 
 // The keys spelled another way, as a terminal's charset would: each byte as two, which
 // makes them longer than any CP1251 key and gives the hash other bytes to work with.
@@ -30,7 +30,7 @@ std::array<std::string_view, kKeyCount> viewsOf(const std::vector<std::string>& 
 
 TEST(KeyIndex, FindsEveryKeyByItsNumberAndNothingThatDiffersByOneByte) {
   const std::vector<std::string> keys = spelledKeys();
-  const auto index = KeyIndex<kRoomy>::build(viewsOf(keys));
+  const auto index = KeyIndex::build(viewsOf(keys));
   ASSERT_TRUE(index);
   for (std::size_t key = 0; key < kKeyCount; ++key) {
     EXPECT_EQ(index->find(keys[key]), key) << key;
@@ -62,7 +62,7 @@ TEST(KeyIndex, RefusesKeysItCannotHold) {
   for (const auto& [what, key, spelling] : cases) {
     std::vector<std::string> keys = spelledKeys();
     keys[key] = spelling;
-    EXPECT_FALSE(KeyIndex<kRoomy>::build(viewsOf(keys))) << what;
+    EXPECT_FALSE(KeyIndex::build(viewsOf(keys))) << what;
   }
 }
 

@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, kKeyCount> keysOf(
 }
 
 // The keys differ, so a key found by the index is the one a scan in table order finds.
-constexpr KeyIndex<kLongestKey> kKeyIndex = *KeyIndex<kLongestKey>::build(keysOf(SignTable));
+constexpr KeyIndex kKeyIndex = *KeyIndex::build(keysOf(SignTable));
 
 }  // namespace
 

@@ -9,18 +9,18 @@ namespace starsign {
 namespace {
 
 // The index of the keys of `rows` with each character as `spellingOf` gives it, or nothing
-// when some key has a character with no spelling or is longer than a token is kept.
+// when some key has a character with no spelling or is longer than the index holds.
 template <typename Spelling>
 constexpr std::optional<SpelledKeyIndex> indexSpelledKeys(
     const std::array<SignRow, kKeyCount>& rows, Spelling spellingOf) {
-  // Each key in room for the longest kept token; the index keeps its own copy.
-  std::array<std::array<char, kLongestKeptToken>, kKeyCount> spelled{};
+  // Each key in room for the longest the index holds; the index keeps its own copy.
+  std::array<std::array<char, SpelledKeyIndex::kLongestKey>, kKeyCount> spelled{};
   std::array<std::string_view, kKeyCount> keys;
   for (std::size_t row = 0; row < kKeyCount; ++row) {
     std::size_t size = 0;
     for (const char character : rows[row].key.text()) {
       const std::optional<std::string_view> spelling = spellingOf(character);
-      if (!spelling || size + spelling->size() > kLongestKeptToken) return std::nullopt;
+      if (!spelling || size + spelling->size() > SpelledKeyIndex::kLongestKey) return std::nullopt;
       for (const char byte : *spelling) spelled[row][size++] = byte;
     }
     keys[row] = {spelled[row].data(), size};
@@ -43,7 +43,7 @@ KeyMatcher::KeyMatcher(TerminalCharset& charset) : charset_(charset) {
     spelledKeys_ = &kUtf8Keys;
     return;
   }
-  // A key the terminal cannot show, or longer than a token is kept, is left to decoding.
+  // A key the terminal cannot show, or longer than the index holds, is left to decoding.
   builtKeys_ =
       indexSpelledKeys(SignTable, [&](char character) { return charset.spellingOf(character); });
   if (builtKeys_) spelledKeys_ = &*builtKeys_;

@@ -18,7 +18,7 @@
 
 namespace starsign {
 
-using SpelledKeyIndex = KeyIndex<kLongestKeptToken>;
+using SpelledKeyIndex = KeyIndex;
 
 class KeyMatcher {
  public:
