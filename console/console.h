@@ -1,5 +1,6 @@
 // What the dialogue needs of the console, whatever the platform: clearing the window, its
-// colours, the silent key wait, reading a token and printing text.
+// colours, the silent key wait, reading a token and printing text. Each platform implements
+// it once; console/platform_console.h names the implementation a build uses.
 //
 // Texts cross this interface in CP1251; each implementation turns them into what its console
 // shows and turns typed bytes back into CP1251. Opening the console switches it to CP1251
@@ -78,8 +79,6 @@ class Console {
   // Writes out whatever output is still held; the dialogue is over.
   virtual void close() = 0;
 };
-
-std::unique_ptr<Console> openConsole();
 
 // Writes `text`, a message as translated() gives it, to standard output as the user's
 // terminal or console shows it, without opening the console: nothing is cleared, coloured or

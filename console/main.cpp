@@ -12,6 +12,7 @@
 #include "console/command_line.h"
 #include "console/console.h"
 #include "console/messages.h"
+#include "console/platform_console.h"
 #include "signs/cp1251.h"
 #include "signs/sign_table.h"
 

@@ -52,7 +52,7 @@ class KeyIndex {
     if (token.size() < shortest_ || token.size() > longest_) return std::nullopt;
     const Words words = wordsOf(token);
     const std::uint16_t key = slots_[slotOf(hashOf(words, token.size()))];
-    if (key == kEmptySlot || sizes_[key] != token.size() || words_[key] != words) {
+    if (key == kEmptySlot || sizes_[key] != token.size() || !same(words_[key], words)) {
       return std::nullopt;
     }
     return key;
@@ -77,7 +77,8 @@ class KeyIndex {
   static constexpr std::uint64_t wordAt(const char* bytes) {
     return [&]<std::size_t... i>(std::index_sequence<i...>) {
       return ((std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i)) | ...);
-    }(std::make_index_sequence<size>());
+    }
+    (std::make_index_sequence<size>());
   }
 
   // The first, middle and last word of a text of four bytes or more: eight bytes each
@@ -92,6 +93,11 @@ class KeyIndex {
     const std::size_t last = text.size() - 4;
     const char* const bytes = text.data();
     return {wordAt<4>(bytes), wordAt<4>(bytes + last / 2), wordAt<4>(bytes + last)};
+  }
+
+  // Spelled out: std::array's == calls memcmp.
+  static constexpr bool same(const Words& a, const Words& b) {
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0;
   }
 
   // Mixes the words and the length so that every bit of them moves the top bits, where the

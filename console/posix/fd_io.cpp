@@ -1,5 +1,7 @@
 #include "console/posix/fd_io.h"
 
+#include "console/posix/terminal.h"
+
 namespace starsign {
 FdOutput::FdOutput(Terminal& terminal)
     : terminal_(terminal),

@@ -7,10 +7,11 @@
 #include <span>
 #include <string_view>
 
-#include "console/posix/terminal.h"
 #include "console/token_reader.h"
 
 namespace starsign {
+
+class Terminal;
 
 // Output held in a large block until it is full or flush() is called. Each block starts
 // and ends between whole texts, and records where each text in it ends, so that a write

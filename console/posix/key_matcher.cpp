@@ -3,6 +3,7 @@
 #include <array>
 
 #include "console/posix/cp1251_in_utf8.h"
+#include "console/posix/terminal_charset.h"
 #include "signs/sign_rows.h"
 
 namespace starsign {
@@ -37,7 +38,8 @@ constexpr SpelledKeyIndex kUtf8Keys =
 
 }  // namespace
 
-KeyMatcher::KeyMatcher(TerminalCharset& charset) : charset_(charset) {
+KeyMatcher::KeyMatcher(TerminalCharset& charset)
+    : charset_(charset), isCp1251_(charset.isCp1251()) {
   if (charset.isCp1251() || !charset.decodesByTable()) return;
   if (charset.isUtf8()) {
     spelledKeys_ = &kUtf8Keys;
@@ -47,6 +49,11 @@ KeyMatcher::KeyMatcher(TerminalCharset& charset) : charset_(charset) {
   builtKeys_ =
       indexSpelledKeys(SignTable, [&](char character) { return charset.spellingOf(character); });
   if (builtKeys_) spelledKeys_ = &*builtKeys_;
+}
+
+std::string_view KeyMatcher::decoded(std::string_view bytes) {
+  if (!charset_.decode(bytes, decoded_)) return {};
+  return decoded_;
 }
 
 }  // namespace starsign

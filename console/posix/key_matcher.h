@@ -12,13 +12,14 @@
 #include <string>
 #include <string_view>
 
-#include "console/posix/terminal_charset.h"
 #include "console/token_reader.h"
 #include "signs/key_index.h"
 
 namespace starsign {
 
 using SpelledKeyIndex = KeyIndex;
+
+class TerminalCharset;
 
 class KeyMatcher {
  public:
@@ -28,19 +29,21 @@ class KeyMatcher {
   // the token was not decoded). Valid until the next call and the next read.
   std::string_view cp1251Of(const TokenBytes& token) {
     if (!token.whole) return {};  // longer than any key
-    if (charset_.isCp1251()) return token.kept;
+    if (isCp1251_) return token.kept;
     if (spelledKeys_) {
       const std::optional<std::size_t> row = spelledKeys_->find(token.kept);
       return row ? SignTable[*row].key.text() : std::string_view();
     }
-    if (!charset_.decode(token.kept, decoded_)) return {};
-    return decoded_;
+    return decoded(token.kept);
   }
 
   bool looksUpTypedBytes() const { return spelledKeys_ != nullptr; }
 
  private:
+  std::string_view decoded(std::string_view bytes);
+
   TerminalCharset& charset_;
+  const bool isCp1251_;  // the bytes are CP1251 already
   // The keys as the terminal spells them: made while compiling for UTF-8, at start for the
   // other charsets that allow it.
   const SpelledKeyIndex* spelledKeys_ = nullptr;

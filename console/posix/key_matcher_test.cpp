@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/posix/iconv_reference.h"
+#include "console/posix/terminal_charset.h"
 #include "signs/cp1251.h"
 #include "signs/sign_table.h"
 

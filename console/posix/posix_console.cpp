@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/platform_console.h"
 #include "console/posix/key_press.h"
+#include "console/posix/terminal.h"
+#include "console/posix/terminal_charset.h"
 #include "console/posix/write_loop.h"
 
 namespace starsign {
@@ -38,65 +41,54 @@ bool coloursRefused() {
 }  // namespace
 
 PosixConsole::PosixConsole(const std::string& charset)
-    : coloursAllowed_(takesEscapes(kOutput) && !coloursRefused()),
-      charset_(charset),
-      keys_(charset_),
-      terminal_(kInput, kOutput, takesEscapes(kOutput)),
-      output_(terminal_),
-      input_(terminal_, output_),
+    : charset_(std::make_unique<TerminalCharset>(charset)),
+      keys_(*charset_),
+      terminal_(std::make_unique<Terminal>(kInput, kOutput, takesEscapes(kOutput))),
+      coloursAllowed_(takesEscapes(kOutput) && !coloursRefused()),
+      inputIsTerminal_(terminal_->inputIsTerminal()),
+      output_(*terminal_),
+      input_(*terminal_, output_),
       tokens_(input_, kLongestKeptToken) {
-  if (terminal_.inputIsTerminal()) charset_.prepareForKeyPresses();
+  if (inputIsTerminal_) charset_->prepareForKeyPresses();
 }
+
+PosixConsole::~PosixConsole() = default;
 
 void PosixConsole::clear() {
-  if (terminal_.ownsWindow()) output_.write(kClearWindow);
+  if (terminal_->ownsWindow()) output_.write(kClearWindow);
 }
 
-void PosixConsole::setColours() {
-  if (coloursAllowed_ && terminal_.startColours()) output_.write(kProgramColours);
-}
-
-void PosixConsole::print(const FixedText& text) {
-  const std::optional<std::string>& shown = shownTexts_[text.slot];
-  output_.write(shown ? *shown : convert(text));
+void PosixConsole::paintColours() {
+  if (terminal_->startColours()) output_.write(kProgramColours);
 }
 
 const std::string& PosixConsole::convert(const FixedText& text) {
-  return shownTexts_[text.slot].emplace(charset_.encode(text.text));
-}
-
-std::optional<std::string_view> PosixConsole::readToken() {
-  const std::optional<TokenBytes> bytes = tokens_.next();
-  if (!bytes) return std::nullopt;
-  return keys_.cp1251Of(*bytes);
-}
-
-void PosixConsole::waitForKey() {
-  if (terminal_.inputIsTerminal()) waitForKeyPress();
+  return shownTexts_[text.slot].emplace(charset_->encode(text.text));
 }
 
 void PosixConsole::waitForKeyPress() {
   output_.flush();
   // A whole line or an end of input typed before the answer showed is no answer to it: it
   // is left, whole, to the next read. A line still being typed cannot be seen from here.
-  if (terminal_.inputQueued()) return;
-  Terminal::KeyWait wait(terminal_);
+  if (terminal_->inputQueued()) return;
+  Terminal::KeyWait wait(*terminal_);
   // One byte a read: whatever follows the key press is not this wait's to take.
   std::array<char, kLongestKeyPress> bytes{};
   std::size_t got = 0;
   do {
-    if (terminal_.read({&bytes[got], 1}) == 0) break;  // the next token read meets the end
+    if (terminal_->read({&bytes[got], 1}) == 0) break;  // the next token read meets the end
     ++got;
-  } while (!isWholeKeyPress({bytes.data(), got}, charset_) && terminal_.waitForInput(kKeyPressGap));
+  } while (!isWholeKeyPress({bytes.data(), got}, *charset_) &&
+           terminal_->waitForInput(kKeyPressGap));
   wait.finish();
 }
 
 void PosixConsole::close() {
   output_.flush();
-  terminal_.giveBack();
+  terminal_->giveBack();
 }
 
-std::unique_ptr<Console> openConsole() {
+std::unique_ptr<PlatformConsole> openConsole() {
   return std::make_unique<PosixConsole>(TerminalCharset::nameFromLocale());
 }
 

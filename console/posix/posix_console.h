@@ -3,44 +3,68 @@
 //
 // Escape sequences go out only when standard output is a terminal that takes them, and the
 // key wait happens only when standard input is a terminal, so pipes and files carry exactly
-// the dialogue's texts and piped input runs straight through.
+// the dialogue's texts and piped input runs straight through. The steps a pipe takes once a
+// token are defined here, so that they are inlined into the dialogue's cycle; the terminal
+// and its charset stay behind the source file.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/posix/fd_io.h"
 #include "console/posix/key_matcher.h"
-#include "console/posix/terminal.h"
-#include "console/posix/terminal_charset.h"
 #include "console/token_reader.h"
 
 namespace starsign {
 
+class Terminal;
+class TerminalCharset;
+
 class PosixConsole final : public Console {
  public:
   explicit PosixConsole(const std::string& charset);
+  ~PosixConsole() override;
 
   void clear() override;
-  void setColours() override;
-  void print(const FixedText& text) override;
-  std::optional<std::string_view> readToken() override;
-  void waitForKey() override;
+
+  void setColours() override {
+    if (coloursAllowed_) paintColours();
+  }
+
+  void print(const FixedText& text) override {
+    const std::optional<std::string>& shown = shownTexts_[text.slot];
+    output_.write(shown ? *shown : convert(text));
+  }
+
+  std::optional<std::string_view> readToken() override {
+    const std::optional<TokenBytes> bytes = tokens_.next();
+    if (!bytes) return std::nullopt;
+    return keys_.cp1251Of(*bytes);
+  }
+
+  void waitForKey() override {
+    if (inputIsTerminal_) waitForKeyPress();
+  }
+
   void close() override;
 
  private:
+  void paintColours();
   // The text in the terminal's charset, kept in its slot from now on.
   const std::string& convert(const FixedText& text);
   void waitForKeyPress();
 
-  const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
-  TerminalCharset charset_;
+  std::unique_ptr<TerminalCharset> charset_;
   KeyMatcher keys_;
   // Each fixed text in the terminal's charset, in its slot once it has been printed.
   std::array<std::optional<std::string>, kFixedTextSlots> shownTexts_;
-  Terminal terminal_;
+  std::unique_ptr<Terminal> terminal_;
+  const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
+  const bool inputIsTerminal_;
   FdOutput output_;
   FdInput input_;
   TokenReader tokens_;

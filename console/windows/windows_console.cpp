@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/platform_console.h"
 #include "console/token_reader.h"
 #include "console/windows/console_state.h"
 #include "console/windows/typed_ahead.h"
@@ -129,29 +129,31 @@ class StandardInput final : public ByteSource {
   StandardOutput& output_;
 };
 
-class WindowsConsole final : public Console {
+}  // namespace
+
+class WindowsConsole::Window {
  public:
-  WindowsConsole()
+  Window()
       : inputIsConsole_(isConsole(STD_INPUT_HANDLE)),
         outputIsConsole_(isConsole(STD_OUTPUT_HANDLE)),
         input_(inputIsConsole_, output_),
         tokens_(input_, kLongestKey) {}
 
-  void clear() override { paint(kClearWindow); }
-  void setColours() override { paint(kProgramColours); }
+  void clear() { paint(kClearWindow); }
+  void setColours() { paint(kProgramColours); }
 
-  void print(const FixedText& text) override {
+  void print(const FixedText& text) {
     const ConsoleState::Hold hold;
     output_.write(text.text);
   }
 
-  std::optional<std::string_view> readToken() override {
+  std::optional<std::string_view> readToken() {
     const std::optional<TokenBytes> bytes = tokens_.next();
     if (!bytes) return std::nullopt;
     return bytes->whole ? bytes->kept : std::string_view();
   }
 
-  void waitForKey() override {
+  void waitForKey() {
     if (!inputIsConsole_) return;
     flush();  // the answer is shown first: what was typed before it is no key press
     if (keyTypedAhead(GetStdHandle(STD_INPUT_HANDLE))) return;
@@ -159,7 +161,7 @@ class WindowsConsole final : public Console {
     std::system(kSilentKeyWait);
   }
 
-  void close() override { flush(); }
+  void close() { flush(); }
 
  private:
   void flush() {
@@ -184,9 +186,29 @@ class WindowsConsole final : public Console {
   TokenReader tokens_;
 };
 
-}  // namespace
+WindowsConsole::WindowsConsole() : window_(std::make_unique<Window>()) {}
+WindowsConsole::~WindowsConsole() = default;
 
-std::unique_ptr<Console> openConsole() {
+void WindowsConsole::clear() {
+  window_->clear();
+}
+void WindowsConsole::setColours() {
+  window_->setColours();
+}
+void WindowsConsole::print(const FixedText& text) {
+  window_->print(text);
+}
+std::optional<std::string_view> WindowsConsole::readToken() {
+  return window_->readToken();
+}
+void WindowsConsole::waitForKey() {
+  window_->waitForKey();
+}
+void WindowsConsole::close() {
+  window_->close();
+}
+
+std::unique_ptr<PlatformConsole> openConsole() {
   return std::make_unique<WindowsConsole>();
 }
 
