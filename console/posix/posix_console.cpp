@@ -47,6 +47,7 @@ PosixConsole::PosixConsole(const std::string& charset)
       coloursAllowed_(takesEscapes(kOutput) && !coloursRefused()),
       inputIsTerminal_(terminal_->inputIsTerminal()),
       output_(*terminal_),
+      fixedTexts_(*charset_, output_),
       input_(*terminal_, output_),
       tokens_(input_, kLongestKeptToken) {
   if (inputIsTerminal_) charset_->prepareForKeyPresses();
@@ -55,18 +56,17 @@ PosixConsole::PosixConsole(const std::string& charset)
 PosixConsole::~PosixConsole() = default;
 
 void PosixConsole::clear() {
+  fixedTexts_.putOut();
   if (terminal_->ownsWindow()) output_.write(kClearWindow);
 }
 
 void PosixConsole::paintColours() {
+  fixedTexts_.putOut();
   if (terminal_->startColours()) output_.write(kProgramColours);
 }
 
-const std::string& PosixConsole::convert(const FixedText& text) {
-  return shownTexts_[text.slot].emplace(charset_->encode(text.text));
-}
-
 void PosixConsole::waitForKeyPress() {
+  fixedTexts_.putOut();
   output_.flush();
   // A whole line or an end of input typed before the answer showed is no answer to it: it
   // is left, whole, to the next read. A line still being typed cannot be seen from here.
@@ -84,6 +84,7 @@ void PosixConsole::waitForKeyPress() {
 }
 
 void PosixConsole::close() {
+  fixedTexts_.putOut();
   output_.flush();
   terminal_->giveBack();
 }

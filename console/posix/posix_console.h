@@ -8,7 +8,6 @@
 // and its charset stay behind the source file.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "console/console.h"
 #include "console/posix/fd_io.h"
+#include "console/posix/fixed_text_runs.h"
 #include "console/posix/key_matcher.h"
 #include "console/token_reader.h"
 
@@ -35,12 +35,10 @@ class PosixConsole final : public Console {
     if (coloursAllowed_) paintColours();
   }
 
-  void print(const FixedText& text) override {
-    const std::optional<std::string>& shown = shownTexts_[text.slot];
-    output_.write(shown ? *shown : convert(text));
-  }
+  void print(const FixedText& text) override { fixedTexts_.print(text); }
 
   std::optional<std::string_view> readToken() override {
+    fixedTexts_.putOut();
     const std::optional<TokenBytes> bytes = tokens_.next();
     if (!bytes) return std::nullopt;
     return keys_.cp1251Of(*bytes);
@@ -54,18 +52,15 @@ class PosixConsole final : public Console {
 
  private:
   void paintColours();
-  // The text in the terminal's charset, kept in its slot from now on.
-  const std::string& convert(const FixedText& text);
   void waitForKeyPress();
 
   std::unique_ptr<TerminalCharset> charset_;
   KeyMatcher keys_;
-  // Each fixed text in the terminal's charset, in its slot once it has been printed.
-  std::array<std::optional<std::string>, kFixedTextSlots> shownTexts_;
   std::unique_ptr<Terminal> terminal_;
   const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
   const bool inputIsTerminal_;
   FdOutput output_;
+  FixedTextRuns fixedTexts_;
   FdInput input_;
   TokenReader tokens_;
 };

@@ -1,0 +1,59 @@
+// The fixed texts on their way to the output, held back while they follow one another and
+// put out as one text. Between two reads the dialogue prints the same few runs again and
+// again (the title and the prompt; an answer, then the title and the prompt): each run is
+// joined in the terminal's charset the first time it is printed, and copied out whole from
+// then on.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include "console/console.h"
+#include "console/posix/fd_io.h"
+
+namespace starsign {
+
+class TerminalCharset;
+
+class FixedTextRuns {
+ public:
+  FixedTextRuns(const TerminalCharset& charset, FdOutput& output)
+      : charset_(charset), output_(output) {}
+
+  void print(const FixedText& text) {
+    Run* const longer = held_->longer[text.slot];
+    held_ = longer != nullptr ? longer : lengthen(text);
+  }
+
+  // Appends the run held to the output. Called before anything else is written or waited
+  // for, so that texts go out in the order they were printed.
+  void putOut() {
+    if (held_ == &none_) return;
+    output_.write(held_->text);
+    held_ = &none_;
+  }
+
+ private:
+  // Texts printed one after another, and the runs one text longer printed so far.
+  struct Run {
+    std::string text;  // in the terminal's charset
+    std::size_t texts = 0;
+    std::array<Run*, kFixedTextSlots> longer{};
+  };
+
+  // A run is put out once it holds this many texts, so that no run grows without end.
+  static constexpr std::size_t kLongestRun = 4;
+
+  // The run held with `text` after it, joined the first time it is printed.
+  Run* lengthen(const FixedText& text);
+
+  const TerminalCharset& charset_;
+  FdOutput& output_;
+  Run none_;
+  Run* held_ = &none_;
+  std::deque<Run> runs_;  // every run joined so far; a deque keeps each in its place
+};
+
+}  // namespace starsign
