@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,14 +69,21 @@ class TokenReader {
   bool fill();
 
   // Where the token that goes on at `from` stops: at white space or at the end of the
-  // block, where the space after the bytes read stops the scan.
+  // block, where the spaces after the bytes read stop the scan.
   std::size_t endOfToken(std::size_t from) const {
     const char* const bytes = block_.get();
-    // Eight bytes at a time while none of them is a space or a control character, the only
-    // bytes that can be white space; the spaces after the bytes read stop this loop too.
-    while (!hasByteBelow('!', wordAt(bytes + from))) from += kWordSize;
-    while (!isTokenSpace(bytes[from])) ++from;
-    return from;
+    for (;;) {
+      // Only a space or a control character can be white space: the first of them is
+      // found eight bytes at a time, then the table says whether it is.
+      const std::uint64_t candidates = bytesBelow('!', wordAt(bytes + from));
+      if (candidates == 0) {
+        from += kWordSize;
+        continue;
+      }
+      from += firstMarkedByte(candidates);
+      if (isTokenSpace(bytes[from])) return from;
+      ++from;
+    }
   }
 
   static constexpr std::size_t kWordSize = sizeof(std::uint64_t);
@@ -86,13 +94,23 @@ class TokenReader {
     return word;
   }
 
-  // Whether any byte of `word` is below `limit`, which is at most 128: a byte below it is
-  // the only one that borrows when the limit is taken from every byte at once, and the
-  // first borrow sets its byte's top bit. Byte order does not matter.
-  static constexpr bool hasByteBelow(char limit, std::uint64_t word) {
+  // The top bit of every byte of `word` that is below `limit` (at most 128), and no other
+  // bit. Each byte is judged on its own: no sum carries into the next byte.
+  static constexpr std::uint64_t bytesBelow(char limit, std::uint64_t word) {
+    constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
     constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
-    return ((word - kEveryByte * static_cast<unsigned char>(limit)) & ~word &
-            (kEveryByte * 0x80)) != 0;
+    const std::uint64_t atLeast =
+        ((word & kLowBits) + kEveryByte * (0x80u - static_cast<unsigned char>(limit))) | word;
+    return ~atLeast & ~kLowBits;
+  }
+
+  // How far into the word the first byte marked in `marks` lies, in memory order.
+  static constexpr std::size_t firstMarkedByte(std::uint64_t marks) {
+    if constexpr (std::endian::native == std::endian::little) {
+      return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    } else {
+      return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
+    }
   }
 
   TokenBytes kept(std::string_view token, bool wentOn) const {

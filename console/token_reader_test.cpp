@@ -55,6 +55,22 @@ TEST(TokenReader, SplitsAtTheSixWhiteSpaceBytesOnly) {
                                       "j\x7fk", "\x85l", "m\xa0n"}));
 }
 
+TEST(TokenReader, SplitsAtWhiteSpaceOnlyWhereverInATokenAByteLies) {
+  // The scan takes several bytes at a time: every byte value, at every place in a word.
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    for (std::size_t at = 0; at < 20; ++at) {
+      const std::string before(at, 'x');
+      const std::string after(19 - at, 'y');
+      ChunkedSource source(before + byte + after, {1024});
+      std::vector<std::string> expected{before + byte + after};
+      if (isTokenSpace(byte)) expected = {before, after};
+      std::erase(expected, "");
+      EXPECT_EQ(allTokens(source), expected) << "byte " << value << " at " << at;
+    }
+  }
+}
+
 TEST(TokenReader, TakesTokensLeftOnALineOneAtATimeAndEndsWithTheInput) {
   ChunkedSource source("  \r\n22\xe8\xfe\xed\xfc \t 23\xe8\xfe\xeb\xfc\r\n\n  ", {1024});
   TokenReader reader(source, 64);

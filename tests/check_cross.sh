@@ -2,8 +2,8 @@
 # The program built for big-endian s390x and for armhf (where char is unsigned) must answer
 # exactly as the native build does. Both are cross-built (the program alone, side by side),
 # run under qemu-user on a piped session of every key, near misses around each and every
-# high byte, and their output is compared with the native build's, byte for byte, in UTF-8
-# and in KOI8-R.
+# byte that is not white space, and their output is compared with the native build's, byte
+# for byte, in UTF-8 and in KOI8-R.
 #
 # Debian's cross C library has no iconv modules, so they come from each target's own libc6
 # package (apt-get download, which needs `dpkg --add-architecture` and `apt-get update`);
@@ -51,21 +51,23 @@ done
 locales "$work/locales-native"
 for build in "${builds[@]}"; do wait "$build"; done
 
-# The session in UTF-8; each charset's input is this text converted, then the high bytes.
+# The session in UTF-8; each charset's input is this text converted, then the odd bytes.
 months=(январь февраль март апрель май июнь июль август сентябрь октябрь ноябрь декабрь)
 for month in "${months[@]}"; do
   for day in $(seq 0 32); do
     printf '%s\n' "$day$month" "0$day$month" "$day${month^}" "$day${month}ы" "$day${month%?}"
   done
 done >"$work/session.txt"
-for byte in $(seq 128 255); do
+# Every byte that is not white space, alone and at the end of a token: the control bytes
+# too, which the token scan looks at more closely than the others.
+for byte in $(seq 0 8) $(seq 14 31) $(seq 33 255); do
   printf "\\x$(printf %x "$byte") 21\\x$(printf %x "$byte")\n"
-done >"$work/high-bytes"
+done >"$work/odd-bytes"
 
 status=0
 for charset in UTF-8 KOI8-R; do
   input="$work/input.$charset"
-  { iconv -f UTF-8 -t "$charset" "$work/session.txt"; cat "$work/high-bytes"; } >"$input"
+  { iconv -f UTF-8 -t "$charset" "$work/session.txt"; cat "$work/odd-bytes"; } >"$input"
   LC_ALL=ru_RU.$charset LOCPATH="$work/locales-native" "$native" <"$input" >"$work/native.$charset"
   # Aries has 31 keys: a run that answered nothing would compare equal all the same.
   answers=$(grep -o Oven "$work/native.$charset" | wc -l)
