@@ -30,8 +30,8 @@ class FdOutput {
   // What cat and its kind read at a time: a reader of the pipe then takes a whole block a
   // read, which halves its reads as well as the program's writes.
   static constexpr std::size_t kBlockSize = 128 * 1024;
-  // Room for the ends of a block of texts of 16 bytes on average, the dialogue's shortest
-  // being longer; a block of more texts is written out early.
+  // Room for the ends of a block's texts at 16 bytes a text on average (the dialogue's are
+  // longer); a block of more texts is written out early.
   static constexpr std::size_t kMostTexts = kBlockSize / 16;
 
   void writeAfterFlush(std::string_view text);

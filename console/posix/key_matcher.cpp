@@ -12,29 +12,28 @@ namespace {
 // The index of the keys of `rows` with each character as `spellingOf` gives it, or nothing
 // when some key has a character with no spelling or is longer than the index holds.
 template <typename Spelling>
-constexpr std::optional<SpelledKeyIndex> indexSpelledKeys(
-    const std::array<SignRow, kKeyCount>& rows, Spelling spellingOf) {
+constexpr std::optional<KeyIndex> indexSpelledKeys(const std::array<SignRow, kKeyCount>& rows,
+                                                   Spelling spellingOf) {
   // Each key in room for the longest the index holds; the index keeps its own copy.
-  std::array<std::array<char, SpelledKeyIndex::kLongestKey>, kKeyCount> spelled{};
+  std::array<std::array<char, KeyIndex::kLongestKey>, kKeyCount> spelled{};
   std::array<std::string_view, kKeyCount> keys;
   for (std::size_t row = 0; row < kKeyCount; ++row) {
     std::size_t size = 0;
     for (const char character : rows[row].key.text()) {
       const std::optional<std::string_view> spelling = spellingOf(character);
-      if (!spelling || size + spelling->size() > SpelledKeyIndex::kLongestKey) return std::nullopt;
+      if (!spelling || size + spelling->size() > KeyIndex::kLongestKey) return std::nullopt;
       for (const char byte : *spelling) spelled[row][size++] = byte;
     }
     keys[row] = {spelled[row].data(), size};
   }
-  return SpelledKeyIndex::build(keys);
+  return KeyIndex::build(keys);
 }
 
 // The keys as UTF-8 spells them, indexed while compiling: a UTF-8 terminal's start builds
 // nothing.
-constexpr SpelledKeyIndex kUtf8Keys =
-    *indexSpelledKeys(sign_rows::buildSignTable(), [](char character) {
-      return std::optional(kCp1251InUtf8[static_cast<unsigned char>(character)].text());
-    });
+constexpr KeyIndex kUtf8Keys = *indexSpelledKeys(sign_rows::buildSignTable(), [](char character) {
+  return std::optional(kCp1251InUtf8[static_cast<unsigned char>(character)].text());
+});
 
 }  // namespace
 

@@ -17,8 +17,6 @@
 
 namespace starsign {
 
-using SpelledKeyIndex = KeyIndex;
-
 class TerminalCharset;
 
 class KeyMatcher {
@@ -46,8 +44,8 @@ class KeyMatcher {
   const bool isCp1251_;  // the bytes are CP1251 already
   // The keys as the terminal spells them: made while compiling for UTF-8, at start for the
   // other charsets that allow it.
-  const SpelledKeyIndex* spelledKeys_ = nullptr;
-  std::optional<SpelledKeyIndex> builtKeys_;
+  const KeyIndex* spelledKeys_ = nullptr;
+  std::optional<KeyIndex> builtKeys_;
   std::string decoded_;  // the last decoded token, kept to reuse its memory
 };
 
