@@ -2,6 +2,7 @@
 
 import os
 import signal
+import tempfile
 import termios
 import time
 import unittest
@@ -138,6 +139,18 @@ class KeyPressInPieces(unittest.TestCase):
         s.wait_for_key_wait(False)
         s.send("20апрель\r")
         s.wait_for_output(START + "21март\r\nOven" + NEXT + "20апрель\r\nOven")
+
+
+class PipedInputOntoTheTerminal(unittest.TestCase):
+    def test_each_answer_shows_before_the_colours_of_the_next_cycle(self):
+        # No key wait follows an answer here: the colours come straight after it.
+        with tempfile.TemporaryFile() as typed:
+            typed.write("21март\n22июнь\n".encode())
+            typed.seek(0)
+            s = PtySession(stdin=typed.fileno())
+            self.addCleanup(s.close)
+            self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), 0)
+        self.assertEqual(s.output, (START + "Oven" + NEXT + "Вы Рак" + NEXT + RESET).encode())
 
 
 class Endings(unittest.TestCase):
