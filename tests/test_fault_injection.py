@@ -229,6 +229,14 @@ def run_case(session, fault):
     return run
 
 
+def headline(message):
+    """What a message that is not the program's says first: a sanitizer's report names its
+    error on its ERROR line, the rest is the stack."""
+    lines = message.splitlines()
+    errors = [line for line in lines if "ERROR:" in line or "runtime error" in line]
+    return (errors or lines or [""])[0][-120:]
+
+
 def what_went_wrong(fault, run, clean):
     """Nothing when `run` keeps the promise; otherwise how it broke it."""
     if not run.injected:
@@ -248,7 +256,7 @@ def what_went_wrong(fault, run, clean):
         return "not retried: the run differs from a clean run"
     if code != 0:
         if not message.startswith("starsign: "):
-            return f"status {code} without a starsign: message: {message[-70:]!r}"
+            return f"status {code} without a starsign: message: {headline(message)!r}"
         return None
     if run.errors:
         return f"status 0 with a message: {message!r}"
