@@ -1,6 +1,7 @@
 // The console of the platform this build is for. A build has exactly one, so the dialogue
-// holds it by its own type: its calls are direct, and the small ones are inlined into the
-// cycle, where a pipe then pays nothing for colours and key waits it does not have.
+// holds it by its own type and its calls are direct. The POSIX console defines its small
+// steps in its header, so that they are inlined into the cycle: a pipe then pays nothing
+// for colours and key waits it does not have.
 #pragma once
 
 #include <memory>

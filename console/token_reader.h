@@ -19,7 +19,7 @@
 namespace starsign {
 
 // White space is exactly space, \t, \n, \v, \f and \r (9 to 13); every byte from 128 up
-// belongs to a token. A table, so that the scan costs one load a byte.
+// belongs to a token. A table, so that a byte is judged with one load.
 inline constexpr std::array<bool, 256> kTokenSpace = [] {
   std::array<bool, 256> space{};
   for (const char byte : {' ', '\t', '\n', '\v', '\f', '\r'}) {
@@ -75,7 +75,7 @@ class TokenReader {
     for (;;) {
       // Only a space or a control character can be white space: the first of them is
       // found eight bytes at a time, then the table says whether it is.
-      const std::uint64_t candidates = bytesBelow('!', wordAt(bytes + from));
+      const std::uint64_t candidates = bytesBelow<'!'>(nativeWordAt(bytes + from));
       if (candidates == 0) {
         from += kWordSize;
         continue;
@@ -88,19 +88,21 @@ class TokenReader {
 
   static constexpr std::size_t kWordSize = sizeof(std::uint64_t);
 
-  static std::uint64_t wordAt(const char* bytes) {
+  // Eight bytes as one number in the machine's own byte order.
+  static std::uint64_t nativeWordAt(const char* bytes) {
     std::uint64_t word;
     std::memcpy(&word, bytes, kWordSize);
     return word;
   }
 
-  // The top bit of every byte of `word` that is below `limit` (at most 128), and no other
-  // bit. Each byte is judged on its own: no sum carries into the next byte.
-  static constexpr std::uint64_t bytesBelow(char limit, std::uint64_t word) {
+  // The top bit of every byte of `word` that is below `limit`, and no other bit. Each byte
+  // is judged on its own: no sum carries into the next byte.
+  template <unsigned char limit>
+  static constexpr std::uint64_t bytesBelow(std::uint64_t word) {
+    static_assert(limit >= 1 && limit <= 128);
     constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
     constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
-    const std::uint64_t atLeast =
-        ((word & kLowBits) + kEveryByte * (0x80u - static_cast<unsigned char>(limit))) | word;
+    const std::uint64_t atLeast = ((word & kLowBits) + kEveryByte * (0x80u - limit)) | word;
     return ~atLeast & ~kLowBits;
   }
 

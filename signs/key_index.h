@@ -100,8 +100,9 @@ class KeyIndex {
     return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0;
   }
 
-  // Mixes the words and the length so that every bit of them moves the top bits, where the
-  // bucket is taken from, and the low ones, where the slot is.
+  // Mixes the words and the length into the top bits, where the bucket is taken from, and
+  // the low ones, where the slot is. The low bits see only the words' lower bytes; the rest
+  // reach the slot through the bucket's displacement, and the compare decides in any case.
   constexpr std::uint64_t hashOf(const Words& words, std::size_t size) const {
     std::uint64_t hash = (words[0] ^ seed_) * 0x9E3779B97F4A7C15u;
     hash += (words[1] ^ size) * 0xC2B2AE3D27D4EB4Fu;

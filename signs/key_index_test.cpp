@@ -48,6 +48,28 @@ TEST(KeyIndex, FindsEveryKeyByItsNumberAndNothingThatDiffersByOneByte) {
   }
 }
 
+TEST(KeyIndex, FindsKeysOfEverySizeItHoldsAndNothingThatDiffersByOneByte) {
+  // Every size from four to 24 bytes, so that each way of laying the three words over a
+  // key is used: a key's number, then one letter repeated up to its size.
+  std::vector<std::string> keys;
+  for (std::size_t key = 0; key < kKeyCount; ++key) {
+    std::string text = std::to_string(key);
+    const std::size_t size = KeyIndex::kShortestKey + key % (kRoomy - KeyIndex::kShortestKey + 1);
+    text.resize(size, static_cast<char>('a' + key % 26));
+    keys.push_back(text);
+  }
+  const auto index = KeyIndex::build(viewsOf(keys));
+  ASSERT_TRUE(index);
+  for (std::size_t key = 0; key < kKeyCount; ++key) {
+    EXPECT_EQ(index->find(keys[key]), key) << keys[key];
+    for (std::size_t at = 0; at < keys[key].size(); ++at) {
+      std::string nearMiss = keys[key];
+      nearMiss[at] = static_cast<char>(nearMiss[at] ^ 0x80);
+      EXPECT_EQ(index->find(nearMiss), std::nullopt) << keys[key] << " changed at " << at;
+    }
+  }
+}
+
 TEST(KeyIndex, RefusesKeysItCannotHold) {
   struct Case {
     const char* what;

@@ -5,6 +5,7 @@ terminal itself (injected with strace)."""
 
 import ctypes
 import fcntl
+import itertools
 import os
 import pty
 import random
@@ -19,8 +20,8 @@ import time
 import unittest
 
 import test_signals
-from dialogue import (COLOURS, CYCLE, RESET, STARSIGN, TIMEOUT, environment, process_state,
-                      wait_until)
+from dialogue import (CLEAR, COLOURS, CYCLE, PROMPT, RESET, STARSIGN, TIMEOUT, TITLE,
+                      environment, process_state, wait_until)
 from pty_session import PtySession
 from test_pty_dialogue import NEXT, START
 from test_signals import pause
@@ -565,6 +566,29 @@ class OutputCutByAnEndingSignal(unittest.TestCase):
                     test_signals.WholeOutput.assert_whole(self, s.output)
                     # The terminal kept taking bytes, so the text was finished in time.
                     self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
+
+    def test_sigterm_finishes_the_text_it_cut_and_no_more(self):
+        # A cycle's texts go out together in one write; the one the signal cuts is finished,
+        # not the rest of them.
+        with tempfile.TemporaryFile() as typed:
+            typed.write("21март\n".encode() * 20000)
+            typed.seek(0)
+            s = session(self, stdin=typed.fileno())
+            modes = termios.tcgetattr(s.fd)
+            modes[1] &= ~termios.OPOST
+            termios.tcsetattr(s.fd, termios.TCSANOW, modes)
+            s.wait_for(lambda: len(s.output) > 4096, "the output")
+            s.send("\x13")  # Ctrl+S: from here on the terminal takes nothing
+            while s._read_some(0.3):
+                pass
+            taken = len(s.output)
+            os.kill(s.pid, signal.SIGTERM)
+            s.send("\x11")  # Ctrl+Q, within the time the rest of a cut text is given
+            s.wait_for_exit()
+        texts = [CLEAR, COLOURS, TITLE, PROMPT] + ["Oven", COLOURS, TITLE, PROMPT] * 20000
+        ends = itertools.accumulate(len(text.encode()) for text in texts)
+        cut_text_end = next(end for end in ends if end >= taken)
+        self.assertEqual(s.output, "".join(texts).encode()[:cut_text_end] + RESET.encode())
 
     @staticmethod
     def drain_slowly_and_end(s, seconds):

@@ -5,13 +5,22 @@
 namespace starsign {
 FdOutput::FdOutput(Terminal& terminal)
     : terminal_(terminal),
+      keepsInnerEnds_(terminal.finishesCutTexts()),
       block_(std::make_unique_for_overwrite<char[]>(kBlockSize)),
       textEnds_(std::make_unique_for_overwrite<std::uint32_t[]>(kMostTexts)) {}
 
-void FdOutput::writeAfterFlush(std::string_view text) {
+void FdOutput::writeAfterFlush(std::string_view texts, std::span<const std::uint32_t> innerEnds) {
   flush();
-  if (text.size() >= kBlockSize) return terminal_.write(text);
-  append(text);
+  if (texts.size() >= kBlockSize || innerEnds.size() >= kMostTexts) {
+    return terminal_.write(texts, innerEnds);
+  }
+  append(texts, innerEnds);
+}
+
+void FdOutput::appendInnerEnds(std::span<const std::uint32_t> innerEnds) {
+  for (const std::uint32_t end : innerEnds) {
+    textEnds_[texts_++] = static_cast<std::uint32_t>(used_ + end);
+  }
 }
 
 void FdOutput::flush() {

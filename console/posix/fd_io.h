@@ -19,10 +19,13 @@ class Terminal;
 class FdOutput {
  public:
   explicit FdOutput(Terminal& terminal);
-  // `text` is one whole text: a character string or an escape sequence.
-  void write(std::string_view text) {
-    if (used_ + text.size() > kBlockSize || texts_ == kMostTexts) return writeAfterFlush(text);
-    append(text);
+  // `texts` is one whole text (a character string or an escape sequence), or several one
+  // after another: `innerEnds` are the offsets in `texts` where each but the last ends.
+  void write(std::string_view texts, std::span<const std::uint32_t> innerEnds = {}) {
+    if (used_ + texts.size() > kBlockSize || texts_ + innerEnds.size() >= kMostTexts) {
+      return writeAfterFlush(texts, innerEnds);
+    }
+    append(texts, innerEnds);
   }
   void flush();
 
@@ -34,14 +37,18 @@ class FdOutput {
   // longer); a block of more texts is written out early.
   static constexpr std::size_t kMostTexts = kBlockSize / 16;
 
-  void writeAfterFlush(std::string_view text);
-  void append(std::string_view text) {
-    std::memcpy(block_.get() + used_, text.data(), text.size());
-    used_ += text.size();
+  void writeAfterFlush(std::string_view texts, std::span<const std::uint32_t> innerEnds);
+  void appendInnerEnds(std::span<const std::uint32_t> innerEnds);
+  void append(std::string_view texts, std::span<const std::uint32_t> innerEnds) {
+    std::memcpy(block_.get() + used_, texts.data(), texts.size());
+    if (keepsInnerEnds_) appendInnerEnds(innerEnds);
+    used_ += texts.size();
     textEnds_[texts_++] = static_cast<std::uint32_t>(used_);
   }
 
   Terminal& terminal_;
+  // Where no cut text is finished, one end a write is enough.
+  const bool keepsInnerEnds_;
   // Not cleared: only bytes written into it are sent.
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;  // bytes waiting in block_

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 
 #include "console/console.h"
@@ -31,20 +33,23 @@ class FixedTextRuns {
   // for, so that texts go out in the order they were printed.
   void putOut() {
     if (held_ == &none_) return;
-    output_.write(held_->text);
+    // Still as texts of their own, so that a write an ending signal cuts is finished up to
+    // the end of the text it cut, not of the run.
+    output_.write(held_->text, std::span(held_->ends).first(held_->texts - 1));
     held_ = &none_;
   }
 
  private:
+  // A run is put out once it holds this many texts, so that no run grows without end.
+  static constexpr std::size_t kLongestRun = 4;
+
   // Texts printed one after another, and the runs one text longer printed so far.
   struct Run {
     std::string text;  // in the terminal's charset
     std::size_t texts = 0;
+    std::array<std::uint32_t, kLongestRun> ends{};  // where in `text` each text ends
     std::array<Run*, kFixedTextSlots> longer{};
   };
-
-  // A run is put out once it holds this many texts, so that no run grows without end.
-  static constexpr std::size_t kLongestRun = 4;
 
   // The run held with `text` after it, joined the first time it is printed.
   Run* lengthen(const FixedText& text);

@@ -47,6 +47,9 @@ class Terminal final : private WriteWaits {
   Terminal& operator=(const Terminal&) = delete;
 
   bool inputIsTerminal() const { return inputIsTerminal_; }
+  // Only a terminal gets the rest of a text cut by an ending signal: a pipe or file is left
+  // as the signal finds it.
+  bool finishesCutTexts() const { return outputIsTerminal_; }
   // Whether the window is the program's to clear and paint now.
   bool ownsWindow() const { return outputTakesEscapes_ && taken_; }
   // From now on the program's colours belong on the screen and come back after every
