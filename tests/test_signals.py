@@ -27,10 +27,16 @@ def pause(microseconds):
         pass
 
 
-def in_key_wait(test, **options):
+def started(test, **options):
+    """The program on a pseudo-terminal of its own, its first title and prompt shown."""
     s = PtySession(**options)
     test.addCleanup(s.close)
     s.wait_for_output(START)
+    return s
+
+
+def in_key_wait(test, **options):
+    s = started(test, **options)
     s.send("21март\r")
     s.wait_for_key_wait()
     # All output read so far, so that a later wait for the end of it waits for new output.
@@ -131,12 +137,7 @@ class EndingSignals(unittest.TestCase):
                              ("SIGINT", signal.SIGINT)]:
             for waiting in [False, True]:
                 with self.subTest(name, in_key_wait=waiting):
-                    if waiting:
-                        s = in_key_wait(self)
-                    else:
-                        s = PtySession()
-                        self.addCleanup(s.close)
-                        s.wait_for_output(START)
+                    s = in_key_wait(self) if waiting else started(self)
                     s.send("\x13")  # Ctrl+S: the terminal takes no more output
                     time.sleep(0.1)
                     os.kill(s.pid, number)
@@ -262,12 +263,7 @@ class InheritedSignals(unittest.TestCase):
             for waiting in [False, True]:
                 with self.subTest(number.name, in_key_wait=waiting):
                     with inherited(blocked=[number]):
-                        if waiting:
-                            s = in_key_wait(self)
-                        else:
-                            s = PtySession()
-                            self.addCleanup(s.close)
-                            s.wait_for_output(START)
+                        s = in_key_wait(self) if waiting else started(self)
                     os.kill(s.pid, number)
                     status = s.wait_for_exit()
                     self.assertTrue(os.WIFSIGNALED(status), status)

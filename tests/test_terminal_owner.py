@@ -24,7 +24,7 @@ from dialogue import (CLEAR, COLOURS, CYCLE, PROMPT, RESET, STARSIGN, TIMEOUT, T
                       environment, process_state, wait_until)
 from pty_session import PtySession
 from test_pty_dialogue import NEXT, START
-from test_signals import pause
+from test_signals import in_key_wait, pause
 from tmux_window import TITLE_ROW, Window
 
 SHORT = 5  # seconds: what takes milliseconds when it works
@@ -37,14 +37,6 @@ def has_line_input(modes):
 def session(test, **options):
     s = PtySession(**options)
     test.addCleanup(s.close)
-    return s
-
-
-def in_key_wait(test, **options):
-    s = session(test, **options)
-    s.wait_for_output(START)
-    s.send("21март\r")
-    s.wait_for_key_wait()
     return s
 
 
