@@ -14,8 +14,9 @@ namespace starsign {
 class Terminal;
 
 // Output held in a large block until it is full or flush() is called. Each block starts
-// and ends between whole texts, and records where each text in it ends, so that a write
-// cut short by an ending signal can be finished up to a whole text.
+// and ends between whole texts, and records where each text in it ends, so that a write to
+// a terminal cut short by an ending signal can be finished up to a whole text; elsewhere,
+// where nothing is finished, only where each write ends.
 class FdOutput {
  public:
   explicit FdOutput(Terminal& terminal);

@@ -1,5 +1,5 @@
 // The fixed texts on their way to the output, held back while they follow one another and
-// put out as one text. Between two reads the dialogue prints the same few runs again and
+// put out together in one write. Between two reads the dialogue prints the same few runs again and
 // again (the title and the prompt; an answer, then the title and the prompt): each run is
 // joined in the terminal's charset the first time it is printed, and copied out whole from
 // then on.
