@@ -530,6 +530,15 @@ class ForegroundAgainAroundABackgroundRead(unittest.TestCase):
                 s.wait_for(lambda: s.output.endswith(CYCLE.replace("\n", "\r\n").encode()),
                            "the next cycle")
                 self.assertNotEqual(s.state(), "T")
+                # The stop it sent itself was dropped, not the stops to come.
+                self.assertNotIn(signal.SIGTTIN, ignored_signals(s.pid))
+
+
+def ignored_signals(pid):
+    """The signals process `pid` ignores."""
+    with open(f"/proc/{pid}/status") as f:
+        mask = next(int(line.split()[1], 16) for line in f if line.startswith("SigIgn:"))
+    return {number for number in range(1, 65) if mask & (1 << (number - 1))}
 
 
 def sleeps(pid):

@@ -28,13 +28,15 @@ timespec timeLeftUntil(std::chrono::steady_clock::time_point deadline) {
           static_cast<long>(left.count() % 1'000'000'000)};
 }
 
-// Takes a stop the program sent itself and no longer wants, before it is let through.
+// Drops a stop the program sent itself and no longer wants, before it is let through: a
+// pending signal whose action is set to SIG_IGN is discarded, blocked or not, and the
+// action it had is put back at once. (sigtimedwait, which would take it, is missing on
+// macOS; sigwait after sigpending would hang were a continue to discard it in between.)
 void discardPending(int signal) {
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  const timespec now{};
-  sigtimedwait(&only, nullptr, &now);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction kept {};
+  if (sigaction(signal, &ignore, &kept) == 0) sigaction(signal, &kept, nullptr);
 }
 
 }  // namespace
