@@ -13,9 +13,15 @@ elseif(NOT STARSIGN_SANITIZE)
   # A position-independent executable, its libraries compiled as part of it: -fPIE, not the
   # -fPIC that CMake would give them, with which every call between functions would go
   # through the PLT and none be inlined (7 % more instructions a token).
+  # macOS links every executable so, and its compiler takes no -pie.
   add_compile_options(-fPIE)
-  add_link_options(-pie)
+  if(NOT APPLE)
+    add_link_options(-pie)
+  endif()
   set(hardening_flags -fstack-protector-strong -Wformat -Werror=format-security)
+  # A flag that the compiler only warns it ignores (Clang's -fstack-clash-protection off
+  # Linux) would fail every compile under -Werror: it counts as missing.
+  set(CMAKE_REQUIRED_FLAGS -Werror)
   foreach(flag -fstack-clash-protection -fcf-protection)
     string(MAKE_C_IDENTIFIER "have${flag}" have_flag)
     check_cxx_compiler_flag(${flag} ${have_flag})
@@ -23,11 +29,16 @@ elseif(NOT STARSIGN_SANITIZE)
       list(APPEND hardening_flags ${flag})
     endif()
   endforeach()
+  unset(CMAKE_REQUIRED_FLAGS)
   add_compile_options("$<${optimised}:${hardening_flags}>")
   # Fortified libc calls need optimisation; _FORTIFY_SOURCE is undefined first, as some
   # compilers define it already.
   add_compile_options("$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
-  add_link_options(-Wl,-z,relro -Wl,-z,now)
+  # Relocations bound at start, then read-only. Apple's linker has no -z: there the loader
+  # makes what it binds read-only itself.
+  if(NOT APPLE)
+    add_link_options(-Wl,-z,relro -Wl,-z,now)
+  endif()
 endif()
 
 # Paths of the build machine stay out of the binaries, so that builds from two folders are
