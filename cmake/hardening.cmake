@@ -34,8 +34,8 @@ elseif(NOT STARSIGN_SANITIZE)
   # Fortified libc calls need optimisation; _FORTIFY_SOURCE is undefined first, as some
   # compilers define it already.
   add_compile_options("$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
-  # Relocations bound at start, then read-only. Apple's linker has no -z: there the loader
-  # makes what it binds read-only itself.
+  # ELF's RELRO with immediate binding: relocations bound at start, then read-only. Apple's
+  # linker has no -z.
   if(NOT APPLE)
     add_link_options(-Wl,-z,relro -Wl,-z,now)
   endif()
