@@ -4,7 +4,7 @@
 #   cmake -S . -B FOLDER -DCMAKE_TOOLCHAIN_FILE=tests/macos/zig-macos.cmake \
 #     -DSTARSIGN_ZIG=path/to/zig -DSTARSIGN_MACOS_ARCH=x86_64|aarch64
 # The SDK's libiconv and Homebrew's libintl, which zig lacks, are stubs beside this file:
-# what the program can be built against here cannot be run.
+# what it links cannot be run.
 set(CMAKE_SYSTEM_NAME Darwin)
 if(STARSIGN_MACOS_ARCH STREQUAL "aarch64")
   set(CMAKE_SYSTEM_PROCESSOR arm64)
