@@ -1,6 +1,6 @@
 # The Windows downloads: `cpack -G ZIP` gives starsign-VERSION-win64.zip with the program,
 # README.txt and LICENSE.txt at its top; the `installer` target runs makensis on
-# share/windows/installer.nsi.in and gives starsign-VERSION-win64-setup.exe.
+# installer/installer.nsi.in and gives starsign-VERSION-win64-setup.exe.
 set(windows_files ${PROJECT_BINARY_DIR}/windows)
 set(package_name starsign-${PROJECT_VERSION}-win64)
 
@@ -29,7 +29,7 @@ find_program(MAKENSIS makensis)
 if(MAKENSIS)
   set(STARSIGN_WINDOWS_FILES ${windows_files})
   set(STARSIGN_INSTALLER ${PROJECT_BINARY_DIR}/${package_name}-setup.exe)
-  configure_file(${PROJECT_SOURCE_DIR}/share/windows/installer.nsi.in
+  configure_file(${PROJECT_SOURCE_DIR}/installer/installer.nsi.in
     ${PROJECT_BINARY_DIR}/generated/installer.nsi @ONLY)
   add_custom_command(OUTPUT ${STARSIGN_INSTALLER}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:starsign> ${windows_files}/starsign.exe
