@@ -33,9 +33,10 @@ if(MAKENSIS)
     ${PROJECT_BINARY_DIR}/generated/installer.nsi @ONLY)
   add_custom_command(OUTPUT ${STARSIGN_INSTALLER}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:starsign> ${windows_files}/starsign.exe
-    COMMAND ${CMAKE_STRIP} ${windows_files}/starsign.exe
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:user_path> ${windows_files}/user_path.exe
+    COMMAND ${CMAKE_STRIP} ${windows_files}/starsign.exe ${windows_files}/user_path.exe
     COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 ${PROJECT_BINARY_DIR}/generated/installer.nsi
-    DEPENDS starsign windows_documents windows_icon ${PROJECT_BINARY_DIR}/generated/installer.nsi
+    DEPENDS starsign user_path windows_documents windows_icon ${PROJECT_BINARY_DIR}/generated/installer.nsi
     COMMENT "Making the installer with NSIS"
     VERBATIM)
   add_custom_target(installer DEPENDS ${STARSIGN_INSTALLER})
