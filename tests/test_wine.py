@@ -19,6 +19,7 @@ from tmux_window import PROMPT_ROW, RED_ON_AQUA, TITLE_ROW, Window
 
 WINE = os.environ.get("WINE", "wine")
 CONSOLE_PROBE = os.environ.get("CONSOLE_PROBE", "")
+LOGGING_SHELL = os.environ.get("LOGGING_SHELL", "")
 WINE_TIMEOUT = 60  # seconds; Wine starts slowly on a busy machine
 PREFIX_TIMEOUT = 300  # seconds; the first wineboot makes a whole Windows tree
 prefix = None
@@ -62,6 +63,25 @@ def small_disk(test):
     return mounted(test, "-t", "tmpfs", "-o", "size=64k", "tmpfs")
 
 
+def windows_path(path):
+    """A Unix path as Wine names it: Wine's drive Z: is the Unix root."""
+    return "Z:" + path.replace("/", "\\")
+
+
+@contextlib.contextmanager
+def user_environment_variable(name, value):
+    """`name` set to `value` in HKCU\\Environment, for the programs started meanwhile: Wine
+    takes the Windows environment from there, not from the Unix one, ComSpec too."""
+    key = "HKCU\\Environment"
+    subprocess.run([WINE, "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"],
+                   env=wine_environment(), check=True, capture_output=True, timeout=WINE_TIMEOUT)
+    try:
+        yield
+    finally:
+        subprocess.run([WINE, "reg", "delete", key, "/v", name, "/f"], env=wine_environment(),
+                       check=True, capture_output=True, timeout=WINE_TIMEOUT)
+
+
 def windows_text(text):
     """`text` as the Windows program writes it: CP1251, with CR LF line breaks."""
     return text.replace("\n", "\r\n").encode("cp1251")
@@ -79,7 +99,7 @@ class Piped(unittest.TestCase):
                                 env=wine_environment(locale))
 
     def run_with(self, *arguments, locale="C.UTF-8"):
-        return subprocess.run([WINE, STARSIGN, *arguments], capture_output=True,
+        return subprocess.run([WINE, STARSIGN, *arguments], input=b"", capture_output=True,
                               cwd=self.folder, env=wine_environment(locale),
                               timeout=WINE_TIMEOUT)
 
@@ -91,7 +111,7 @@ class Piped(unittest.TestCase):
              "      --version   показать версию и лицензию и выйти\n"),
         ]
         for locale, usage, last_line in cases:
-            for arguments in [["--help"], ["/?"], ["-h"], ["x", "--help"]]:
+            for arguments in [["--help"], ["/?"], ["-h"], ["-?"], ["x", "--help"]]:
                 with self.subTest(locale=locale, arguments=arguments):
                     run = self.run_with(*arguments, locale=locale)
                     self.assertEqual(run.returncode, 0)
@@ -116,6 +136,50 @@ class Piped(unittest.TestCase):
                 self.assertEqual(run.returncode, 2)
                 self.assertEqual(run.stdout, b"")
                 self.assertEqual(run.stderr, windows_text(message))
+
+    def test_an_option_is_refused_as_typed_and_a_word_that_begins_with_a_slash_is_one(self):
+        # The arguments as typed, Cyrillic too, not as the ANSI code page can hold them; a
+        # word that begins with "/" is a Windows option, "/?" the only one known.
+        english_hint = "Try 'starsign --help' for more information.\n"
+        russian_hint = "Подробнее — по команде «starsign --help».\n"
+        cases = [
+            ("C.UTF-8", ["--ключ"], "starsign: unrecognized option '--ключ'\n" + english_hint),
+            ("ru_RU.UTF-8", ["--ключ"], "starsign: нераспознанный ключ «--ключ»\n" + russian_hint),
+            ("C.UTF-8", ["-ключ"], "starsign: invalid option -- 'к'\n" + english_hint),
+            ("C.UTF-8", ["/h"], "starsign: unrecognized option '/h'\n" + english_hint),
+            ("C.UTF-8", ["x", "/help"], "starsign: unrecognized option '/help'\n" + english_hint),
+            ("C.UTF-8", ["/version", "--help"],
+             "starsign: unrecognized option '/version'\n" + english_hint),
+            ("C.UTF-8", ["/?x"], "starsign: unrecognized option '/?x'\n" + english_hint),
+            ("ru_RU.UTF-8", ["/справка"], "starsign: нераспознанный ключ «/справка»\n" + russian_hint),
+        ]
+        for locale, arguments, message in cases:
+            with self.subTest(locale=locale, arguments=arguments):
+                run = self.run_with(*arguments, locale=locale)
+                self.assertEqual(run.stderr, windows_text(message))
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(run.returncode, 2)
+        # Operands, a lone "-" and whatever follows "--" are no options: the dialogue runs.
+        run = self.run_with("x", "-", "C:\\x", "--", "/h", "-x")
+        self.assertEqual((run.returncode, run.stdout, run.stderr), (0, windows_text(CYCLE), b""))
+
+    def test_a_failed_read_names_the_reason_windows_gives(self):
+        # Standard input is the writing end of a pipe: the first read fails.
+        cases = [
+            ("C.UTF-8", r"^starsign: cannot read input: [A-Z][^\r\n]*\r\n$"),
+            ("ru_RU.UTF-8", r"^starsign: не удаётся прочитать ввод: [А-Я][^\r\n]*\r\n$"),
+        ]
+        for locale, message in cases:
+            with self.subTest(locale=locale):
+                read_end, write_end = os.pipe()
+                self.addCleanup(os.close, read_end)
+                run = subprocess.run([WINE, STARSIGN], stdin=write_end, capture_output=True,
+                                     cwd=self.folder, env=wine_environment(locale),
+                                     timeout=WINE_TIMEOUT)
+                os.close(write_end)
+                self.assertEqual(run.returncode, 1)
+                self.assertEqual(run.stdout, windows_text(CYCLE))
+                self.assertRegex(run.stderr.decode("cp1251"), message)
 
     def test_no_byte_is_special_in_piped_input(self):
         # 0x1A (Ctrl+Z) ends a file only for a console's text mode; in a pipe it is a token
@@ -185,13 +249,14 @@ class Piped(unittest.TestCase):
 
 @unittest.skipUnless(shutil.which("tmux"), "needs tmux")
 class ConsoleWindow(unittest.TestCase):
-    def open_window(self, redirect="", locale="C.UTF-8"):
+    def open_window(self, redirect="", locale="C.UTF-8", before="", **extra):
+        """The program in a tmux window, after the shell commands `before`."""
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         self.folder = os.path.join(folder.name, "work")  # the program's, tmux's socket apart
         os.mkdir(self.folder)
-        window = Window(folder.name, f"{WINE} {STARSIGN} {redirect}",
-                        wine_environment(locale, TERM="xterm"), timeout=WINE_TIMEOUT,
+        window = Window(folder.name, f"{before}{WINE} {STARSIGN} {redirect}",
+                        wine_environment(locale, TERM="xterm", **extra), timeout=WINE_TIMEOUT,
                         cwd=self.folder)
         self.addCleanup(window.close)
         return window
@@ -258,6 +323,68 @@ class ConsoleWindow(unittest.TestCase):
         self.assertEqual(w.rows(), rows, "the key wait after the second answer goes on waiting")
         w.press("Space")
         w.wait_for_row(7, PROMPT_ROW)
+
+    def test_keys_waiting_end_one_key_wait_each(self):
+        # A key pressed ahead ends one wait, whether it was waiting when the wait began or
+        # came during it; only a whole line ahead skips the wait, and then it is read whole.
+        T = TITLE_ROW
+        cases = [
+            # typed, then keys pressed at once, and the rows shown from row 2 on while the
+            # key wait after the last of them goes on waiting
+            ("21март 22июнь 23июль 24август\r", ["Space", "Space"],
+             ["21март 22июнь 23июль 24август", "Oven" + T, PROMPT_ROW, "Вы Рак" + T, PROMPT_ROW,
+              "Вы Лев"]),
+            ("21март 22июнь 23июль\r  ", [],
+             ["21март 22июнь 23июль", "Oven" + T, PROMPT_ROW, "Вы Рак" + T, PROMPT_ROW,
+              "Вы Лев"]),
+            ("21март 22июнь\r\r", [],
+             ["21март 22июнь", "Oven" + T, PROMPT_ROW, "Вы Рак"]),
+            ("21март 22июнь\r 23июль\r", [],
+             ["21март 22июнь", "Oven" + T, PROMPT_ROW, "Вы Рак" + T, PROMPT_ROW, " 23июль",
+              "Вы Лев"]),
+        ]
+        for typed, keys, shown in cases:
+            with self.subTest(typed=typed, keys=keys):
+                w = self.open_window()
+                w.wait_for_row(1, PROMPT_ROW)
+                w.type(typed)
+                if keys:
+                    w.wait_for_row(3, "Oven")
+                    w.press(*keys)
+                w.wait_for_row(1 + len(shown), shown[-1])
+                time.sleep(1)
+                rows = w.rows()
+                self.assertEqual(rows[2:2 + len(shown)], shown)
+                self.assertEqual("".join(rows[2 + len(shown):]), "", "the key wait goes on")
+                w.close()
+
+    def test_no_command_is_run_and_the_window_is_still_cleared_painted_and_waited_on(self):
+        # The user's ComSpec, AutoRun and the current folder's programs have no part in it.
+        log = os.path.join(tempfile.mkdtemp(prefix="starsign-commands-"), "commands.log")
+        self.addCleanup(shutil.rmtree, os.path.dirname(log))
+
+        def commands_run():
+            if not os.path.exists(log):
+                return []
+            with open(log) as f:
+                return f.read().splitlines()
+
+        with user_environment_variable("ComSpec", windows_path(LOGGING_SHELL)):
+            w = self.open_window(before="echo earlier text; ", COMMAND_LOG=windows_path(log))
+            w.wait_for(lambda: PROMPT_ROW in w.rows(), "the prompt")
+            self.assertEqual(commands_run(), [])
+            rows = w.rows()
+            self.assertEqual(rows[:2], [TITLE_ROW, PROMPT_ROW], "the earlier text cleared away")
+            self.assertEqual("".join(rows[2:]), "")
+            self.assertTrue(w.rows(colours=True)[0].startswith(RED_ON_AQUA))
+            w.type("21март")
+            w.press("Enter")
+            w.wait_for_row(3, "Oven")
+            time.sleep(1)
+            self.assertEqual(w.rows()[3:5], ["Oven", ""], "the key wait goes on waiting")
+            w.press("Space")
+            w.wait_for_row(4, PROMPT_ROW)
+        self.assertEqual(commands_run(), [])
 
     def test_output_to_a_file_holds_only_the_dialogue(self):
         w = self.open_window("> dialogue.txt")
