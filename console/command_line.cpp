@@ -1,16 +1,25 @@
 // Options are taken in order and the first one decides, as getopt_long and coreutils have it:
 // "--" ends them, a long option may be shortened to any unambiguous start ("--vers"), and
-// short options may be run together ("-h..." is help whatever follows).
+// short options may be run together ("-h..." is help whatever follows). On Windows a word
+// that begins with "/" is an option too, as Windows programs take it: "/?" is help and any
+// other is refused; "-?" is help as "-h" is.
 
 #include "console/command_line.h"
 
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/version.h"
+
+#if defined(_WIN32)
+#include <vector>
+
+#include "console/windows/arguments.h"
+#endif
 
 namespace starsign {
 namespace {
@@ -78,6 +87,26 @@ int refused(std::string_view text, std::string_view argument) {
   return kUsageError;
 }
 
+// The option letter that `letters` begins with. On Windows the arguments are UTF-8, where a
+// letter may take up to four bytes; on POSIX they are in the locale's charset and shown a
+// byte at a time, as getopt shows them.
+std::string_view firstLetter(std::string_view letters) {
+#if defined(_WIN32)
+  const auto lead = static_cast<unsigned char>(letters[0]);
+  return letters.substr(0, lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4);
+#else
+  return letters.substr(0, 1);
+#endif
+}
+
+constexpr bool isHelpLetter(char letter) {
+#if defined(_WIN32)
+  return letter == 'h' || letter == '?';
+#else
+  return letter == 'h';
+#endif
+}
+
 enum class LongOption { kHelp, kVersion, kUnknown };
 
 // `name` (after the "--", before any "=") is an option's name or an unambiguous start of one.
@@ -102,21 +131,36 @@ std::optional<int> answerLongOption(std::string_view argument) {
   return option == LongOption::kHelp ? printed(help()) : printed(version());
 }
 
-}  // namespace
-
-std::optional<int> answerOptions(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
+// `arguments` come after the program's name; each converts to a std::string_view.
+template <typename Argument>
+std::optional<int> answerArguments(std::span<const Argument> arguments) {
+  for (const std::string_view argument : arguments) {
     if (argument == "--") break;
 #if defined(_WIN32)
     if (argument == "/?") return printed(help());
+    if (argument.starts_with('/')) {
+      return refused(translated("unrecognized option '%s'"), argument);
+    }
 #endif
     if (argument.size() < 2 || argument[0] != '-') continue;  // an operand, or "-"
     if (argument[1] == '-') return answerLongOption(argument);
-    if (argument[1] == 'h') return printed(help());
-    return refused(translated("invalid option -- '%s'"), argument.substr(1, 1));
+    if (isHelpLetter(argument[1])) return printed(help());
+    return refused(translated("invalid option -- '%s'"), firstLetter(argument.substr(1)));
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> answerOptions([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#if defined(_WIN32)
+  // The C runtime's argv is in the ANSI code page: see utf8Arguments().
+  const std::vector<std::string> arguments = utf8Arguments();
+  return answerArguments(std::span<const std::string>(arguments));
+#else
+  const std::size_t count = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+  return answerArguments(std::span<char* const>(argv + 1, count));
+#endif
 }
 
 }  // namespace starsign

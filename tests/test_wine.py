@@ -453,7 +453,7 @@ class ConsoleLeftAsFound(unittest.TestCase):
 
     def test_an_error_is_told_and_the_console_left_as_found(self):
         for way, message in [("broken-pipe", "starsign: cannot write output: Pipe closed"),
-                             ("unreadable", "starsign: cannot read input: Bad file descriptor")]:
+                             ("unreadable", "starsign: cannot read input: Access denied")]:
             with self.subTest(way=way):
                 screen = self.run_probe(way)
                 self.assertEqual(screen.split("\n")[-2:], [message, self.AS_FOUND + "1"])

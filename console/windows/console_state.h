@@ -1,12 +1,12 @@
 // The Windows console's code pages and text attribute as the program found them, given back
 // on every way out.
 //
-// The program switches the console to CP1251 and its commands paint it red on light aqua;
-// both stay with the console after the program, for every other program in the window. So
-// they are given back when this object ends (the end of input, an error), and by a console
-// control handler when Ctrl+C, Ctrl+Break, closing the window, logging off or shutting down
-// ends the process, which would otherwise end without running any destructor. The attribute
-// is given back for new output only: what is on the screen is not repainted.
+// The program switches the console to CP1251 and paints it red on light aqua; both stay with
+// the console after the program, for every other program in the window. So they are given
+// back when this object ends (the end of input, an error), and by a console control handler
+// when Ctrl+C, Ctrl+Break, closing the window, logging off or shutting down ends the process,
+// which would otherwise end without running any destructor. The attribute is given back for
+// new output only: what is on the screen is not repainted.
 #pragma once
 
 #include <windows.h>

@@ -1,17 +1,18 @@
 // The console on Windows. The console window itself shows CP1251 once its code pages are
-// switched, so texts go out unchanged and typed bytes come in as CP1251; clearing, colours
-// and the silent key wait are the command interpreter's own commands. The code pages and
-// colours the console had are given back when the program ends (ConsoleState).
+// switched, so texts go out unchanged and typed bytes come in as CP1251. Clearing, colours
+// and the silent key wait do through the console API what "cls", "color B4" and "pause>nul"
+// do; no command interpreter runs. The code pages and colours the console had are given back
+// when the program ends (ConsoleState).
 //
-// The commands run only where they act on the console: "pause" would read a byte of the
-// program's own input from a pipe or file (or block on an open pipe), and "cls" writes a
-// form feed into a redirected output.
+// Clearing and colours act only where the output is the console, the key wait only where the
+// input is: a pipe or file gets the dialogue's texts alone, and every byte of a piped input
+// goes to the words.
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
-#include <cstdlib>
+#include <cstdlib>  // _doserrno
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,18 +20,17 @@
 #include "console/platform_console.h"
 #include "console/token_reader.h"
 #include "console/windows/console_state.h"
-#include "console/windows/typed_ahead.h"
+#include "console/windows/key_wait.h"
+#include "console/windows/screen_buffer.h"
+#include "console/windows/wide_text.h"
 #include "signs/sign_table.h"
 
 namespace starsign {
 namespace {
 
 constexpr UINT kCyrillicCodePage = 1251;  // of the fixed texts
-constexpr const char* kClearWindow = "cls";
-constexpr const char* kProgramColours = "color B4";  // red text on light aqua
-// The key wait's own prompt goes to the null device: it shows nothing, and the wait works in
-// a folder where nothing may be written, leaving no file behind.
-constexpr const char* kSilentKeyWait = "pause>nul";
+// The text attribute "color B4" sets: red text (4) on light aqua (B).
+constexpr WORD kProgramColours = 0xB4;
 
 constexpr std::size_t kOutputBufferSize = 64 * 1024;
 
@@ -39,28 +39,10 @@ bool isConsole(DWORD standardHandle) {
   return GetConsoleMode(GetStdHandle(standardHandle), &mode) != 0;
 }
 
-std::wstring wideFromUtf8(std::string_view text) {
-  const int length = static_cast<int>(text.size());
-  std::wstring wide(text.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), length)));
-  return wide;
-}
-
-std::string fromWide(std::wstring_view wide, UINT codePage) {
-  const int length = static_cast<int>(wide.size());
-  const int size =
-      WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(codePage, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
-  return text;
-}
-
-// Ends the dialogue with what failed and the reason Windows gives, in UTF-8 as the messages
-// are: the C runtime's errno names the wrong one for some (a full disk reads as "Permission
-// denied").
-[[noreturn]] void failWithLastError(const char* what) {
-  const DWORD error = GetLastError();
+// Ends the dialogue with what failed and the reason Windows gives for `error`, in the user's
+// language and in UTF-8, as the messages are: the C runtime's errno names the wrong reason
+// for some (a full disk reads as "Permission denied"), and in English only.
+[[noreturn]] void failWithLastError(const char* what, DWORD error = GetLastError()) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -119,9 +101,14 @@ class StandardInput final : public ByteSource {
       const ConsoleState::Hold hold;
       output_.flush();  // the user must see everything before the program waits for input
     }
+    // A failed read leaves the error Windows gave in _doserrno (Windows' last error may be
+    // anyone's by then), or 0 there where the C runtime itself refused, with errno's reason.
+    _doserrno = 0;
     const int count = _read(_fileno(stdin), buffer.data(), static_cast<unsigned>(buffer.size()));
-    // A C runtime call reports through errno; Windows' last error may be anyone's.
-    if (count < 0) failWithErrno("cannot read input");
+    if (count < 0) {
+      if (_doserrno != 0) failWithLastError("cannot read input", _doserrno);
+      failWithErrno("cannot read input");
+    }
     return static_cast<std::size_t>(count);
   }
 
@@ -139,8 +126,19 @@ class WindowsConsole::Window {
         input_(inputIsConsole_, output_),
         tokens_(input_, kLongestKey) {}
 
-  void clear() { paint(kClearWindow); }
-  void setColours() { paint(kProgramColours); }
+  void clear() {
+    if (!outputIsConsole_) return;
+    const ConsoleState::Hold hold;
+    output_.flush();  // the text held so far reaches the window before it changes
+    clearScreenBuffer(GetStdHandle(STD_OUTPUT_HANDLE));
+  }
+
+  void setColours() {
+    if (!outputIsConsole_) return;
+    const ConsoleState::Hold hold;
+    output_.flush();  // the text held so far reaches the window before it changes
+    paintScreenBuffer(GetStdHandle(STD_OUTPUT_HANDLE), kProgramColours);
+  }
 
   void print(const FixedText& text) {
     const ConsoleState::Hold hold;
@@ -155,10 +153,9 @@ class WindowsConsole::Window {
 
   void waitForKey() {
     if (!inputIsConsole_) return;
-    flush();  // the answer is shown first: what was typed before it is no key press
-    if (keyTypedAhead(GetStdHandle(STD_INPUT_HANDLE))) return;
+    flush();  // the answer is shown first
     // Not held: Ctrl+C during the wait must give the console back at once.
-    std::system(kSilentKeyWait);
+    if (!waitForKeyPress(GetStdHandle(STD_INPUT_HANDLE))) failWithLastError("cannot read input");
   }
 
   void close() { flush(); }
@@ -167,15 +164,6 @@ class WindowsConsole::Window {
   void flush() {
     const ConsoleState::Hold hold;
     output_.flush();
-  }
-
-  // Runs a command line that paints the window, when the output is the console; its result
-  // is of no interest.
-  void paint(const char* commandLine) {
-    if (!outputIsConsole_) return;
-    const ConsoleState::Hold hold;
-    output_.flush();  // the command writes to the same window, after the program's text
-    std::system(commandLine);
   }
 
   ConsoleState state_;  // first in, last out: switched before anything is shown
