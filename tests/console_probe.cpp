@@ -1,5 +1,6 @@
 // A Windows test helper: runs a program in its own console and tells how the program left
-// the console's code pages and text attribute.
+// the console's code pages and text attribute, and the attribute of the screen buffer's last
+// cell, which only a paint of the whole buffer reaches.
 //
 //   console_probe WAY PROGRAM [ARGUMENT...]
 //
@@ -11,7 +12,7 @@
 //   broken-pipe  standard output is a pipe nobody reads, so its first write fails
 //   unreadable   standard input is the writing end of a pipe, so its first read fails
 // Afterwards one line is printed:
-//   after: input 850 output 852 attribute 1E exit 0.
+//   after: input 850 output 852 attribute 1E last cell B4 exit 0.
 // (the full stop tells a reader of the screen that the line is whole).
 // The probe itself takes no notice of Ctrl+C and Ctrl+Break, so that it outlives the program.
 
@@ -43,6 +44,17 @@ WORD attributeOf(HANDLE output) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   GetConsoleScreenBufferInfo(output, &info);
   return info.wAttributes;
+}
+
+WORD lastCellAttributeOf(HANDLE output) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(output, &info);
+  WORD attribute = 0;
+  DWORD read = 0;
+  const COORD lastCell{static_cast<SHORT>(info.dwSize.X - 1),
+                       static_cast<SHORT>(info.dwSize.Y - 1)};
+  ReadConsoleOutputAttribute(output, &attribute, 1, lastCell, &read);
+  return attribute;
 }
 
 // The command line Windows programs expect: each argument quoted (no test argument holds a
@@ -108,7 +120,8 @@ int main(int argc, char** argv) {
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
-  std::printf("after: input %u output %u attribute %02X exit %lX.\n", GetConsoleCP(),
-              GetConsoleOutputCP(), attributeOf(consoleOutput), status);
+  std::printf("after: input %u output %u attribute %02X last cell %02X exit %lX.\n", GetConsoleCP(),
+              GetConsoleOutputCP(), attributeOf(consoleOutput), lastCellAttributeOf(consoleOutput),
+              status);
   return 0;
 }

@@ -1,8 +1,7 @@
 """The Windows executable under Wine: through pipes, and in a console window in tmux.
 
 Wine needs a prefix (a Windows folder tree of its own); one is made for this module in a
-temporary folder and removed after it. Each command the program runs costs a cmd.exe start,
-so the runs are short.
+temporary folder and removed after it.
 """
 
 import contextlib
@@ -249,13 +248,12 @@ class Piped(unittest.TestCase):
 
 @unittest.skipUnless(shutil.which("tmux"), "needs tmux")
 class ConsoleWindow(unittest.TestCase):
-    def open_window(self, redirect="", locale="C.UTF-8", before="", **extra):
-        """The program in a tmux window, after the shell commands `before`."""
+    def open_window(self, redirect="", locale="C.UTF-8", **extra):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         self.folder = os.path.join(folder.name, "work")  # the program's, tmux's socket apart
         os.mkdir(self.folder)
-        window = Window(folder.name, f"{before}{WINE} {STARSIGN} {redirect}",
+        window = Window(folder.name, f"{WINE} {STARSIGN} {redirect}",
                         wine_environment(locale, TERM="xterm", **extra), timeout=WINE_TIMEOUT,
                         cwd=self.folder)
         self.addCleanup(window.close)
@@ -369,13 +367,21 @@ class ConsoleWindow(unittest.TestCase):
             with open(log) as f:
                 return f.read().splitlines()
 
+        # Lines already in the console's buffer, more than the dialogue overwrites, from cmd
+        # that then starts the program in the same console.
+        earlier = "&".join(f"echo {line}" for line in range(1, 6))
         with user_environment_variable("ComSpec", windows_path(LOGGING_SHELL)):
-            w = self.open_window(before="echo earlier text; ", COMMAND_LOG=windows_path(log))
+            folder = tempfile.TemporaryDirectory()
+            self.addCleanup(folder.cleanup)
+            w = Window(folder.name, f'{WINE} cmd /c "{earlier}&{windows_path(STARSIGN)}"',
+                       wine_environment(TERM="xterm", COMMAND_LOG=windows_path(log)),
+                       timeout=WINE_TIMEOUT)
+            self.addCleanup(w.close)
             w.wait_for(lambda: PROMPT_ROW in w.rows(), "the prompt")
             self.assertEqual(commands_run(), [])
             rows = w.rows()
-            self.assertEqual(rows[:2], [TITLE_ROW, PROMPT_ROW], "the earlier text cleared away")
-            self.assertEqual("".join(rows[2:]), "")
+            self.assertEqual(rows[:2], [TITLE_ROW, PROMPT_ROW])
+            self.assertEqual("".join(rows[2:]), "", "the earlier text cleared away")
             self.assertTrue(w.rows(colours=True)[0].startswith(RED_ON_AQUA))
             w.type("21март")
             w.press("Enter")
@@ -407,14 +413,16 @@ class ConsoleWindow(unittest.TestCase):
 @unittest.skipUnless(CONSOLE_PROBE, "needs the console probe (CONSOLE_PROBE)")
 class ConsoleLeftAsFound(unittest.TestCase):
     """The console's code pages and text attribute after the program, on each way out that
-    Wine can drive. The probe sets code pages 850 and 852 and yellow on blue first.
+    Wine can drive, and whether the whole screen buffer was painted (its last cell). The
+    probe sets code pages 850 and 852 and yellow on blue first.
 
     Not driven here: Ctrl+Z then Enter (Wine's terminal console drops the Ctrl+Z; an empty
     pipe ends the input instead, the same way out), Ctrl+Break (Wine's GenerateConsoleCtrlEvent
     fails, and the key sends no control event) and closing the window (the console ends with
     it: nothing is left to ask)."""
 
-    AS_FOUND = "after: input 850 output 852 attribute 1E exit "
+    AS_FOUND = "after: input 850 output 852 attribute 1E "
+    PAINTED = "last cell B4 "  # what is on the screen is not repainted
 
     def run_probe(self, way, *keys):
         """The screen's text once the program has ended and the probe reported."""
@@ -446,17 +454,22 @@ class ConsoleLeftAsFound(unittest.TestCase):
             with self.subTest(way=way, keys=keys):
                 screen = self.run_probe(way, *keys)
                 report = screen[screen.index("after: "):]
-                self.assertTrue(report.startswith(self.AS_FOUND), report)
+                self.assertTrue(report.startswith(self.AS_FOUND + self.PAINTED + "exit "), report)
                 if status is not None:
-                    self.assertEqual(report, self.AS_FOUND + status)
+                    self.assertEqual(report, self.AS_FOUND + self.PAINTED + "exit " + status)
                 self.assertNotIn("starsign:", screen)
 
     def test_an_error_is_told_and_the_console_left_as_found(self):
-        for way, message in [("broken-pipe", "starsign: cannot write output: Pipe closed"),
-                             ("unreadable", "starsign: cannot read input: Access denied")]:
+        cases = [
+            # way, message, the last cell (the output a pipe: it keeps the new console's 07)
+            ("broken-pipe", "starsign: cannot write output: Pipe closed", "last cell 07 "),
+            ("unreadable", "starsign: cannot read input: Access denied", self.PAINTED),
+        ]
+        for way, message, last_cell in cases:
             with self.subTest(way=way):
                 screen = self.run_probe(way)
-                self.assertEqual(screen.split("\n")[-2:], [message, self.AS_FOUND + "1"])
+                self.assertEqual(screen.split("\n")[-2:],
+                                 [message, self.AS_FOUND + last_cell + "exit 1"])
 
 
 if __name__ == "__main__":
