@@ -1,7 +1,8 @@
-// Preloaded into the program (LD_PRELOAD), this makes one allocation fail as exhausted memory
+// Preloaded into the program (LD_PRELOAD), this makes allocations fail as exhausted memory
 // would, so that a test can try every allocation the program makes in turn:
 //
 //   FAILING_ALLOCATION=N        the Nth allocation from main's start on returns null (ENOMEM)
+//   FAILING_ALLOCATIONS_FROM=N  so do the Nth and every one after it: memory gone for good
 //   FAILING_ALLOCATION_COUNT=F  file F receives how many allocations main made, once it returns
 //
 // Only main's allocations count: the loader's and the runtime's before main are the same in
@@ -32,12 +33,16 @@ using StartMain = int (*)(Main, int, char**, void (*)(), void (*)(), void (*)(),
 bool counting = false;
 unsigned long allocations = 0;
 unsigned long failing = 0;  // 0: none fails
+bool failingFromThenOn = false;
 Main programMain = nullptr;
 
-// Counts one allocation; true when it is the one to fail.
+// Counts one allocation; true when it is one to fail.
 bool failsNow() {
   if (!counting) return false;
-  if (++allocations != failing) return false;
+  ++allocations;
+  const bool fails =
+      failing != 0 && (allocations == failing || (failingFromThenOn && allocations > failing));
+  if (!fails) return false;
   errno = ENOMEM;
   return true;
 }
@@ -64,6 +69,10 @@ void reportCount() {
 
 int countingMain(int argc, char** argv, char** envp) {
   failing = numberFrom(std::getenv("FAILING_ALLOCATION"));
+  if (const unsigned long from = numberFrom(std::getenv("FAILING_ALLOCATIONS_FROM"))) {
+    failing = from;
+    failingFromThenOn = true;
+  }
   counting = true;
   const int status = programMain(argc, argv, envp);
   counting = false;

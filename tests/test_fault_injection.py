@@ -4,8 +4,13 @@ non-zero status and a message, and never aborts, crashes or hangs.
 
 The Nth call of each kind of system call fails (strace's fault injection) with EIO, and, where
 the program is to retry, with EINTR and EAGAIN too: those runs must be exactly a clean run's.
-The Nth allocation fails through a preloaded allocator. Only the program's own calls count,
-the ones made from main on, not the dynamic loader's or the C runtime's before it.
+The Nth allocation fails through a preloaded allocator, or the Nth and every one after it;
+and the program runs under a table of limits on its address space (ulimit -v). Only the
+program's own calls count, the ones made from main on, not the dynamic loader's or the C
+runtime's before it. Memory that runs out ends a run as a clean run does or with status 1
+and "starsign: memory exhausted", in the locale's language and charset once the catalog has
+been read, and with the terminal as found; this is tried in the Russian locales too, where
+the catalog is looked up, in UTF-8 and in KOI8-R.
 
 On the terminal a failed query may make the program take it for no terminal at all (fewer
 escape sequences, no key wait): that is allowed while the text stays the same. The keys the
@@ -18,6 +23,7 @@ import fcntl
 import os
 import pty
 import re
+import resource
 import select
 import signal
 import struct
@@ -38,8 +44,17 @@ KEY = "\t"
 # echo of the line typed before).
 TYPED = [(CYCLE, "21март\r"), ("Oven", KEY), (CYCLE, "20апрель\r"), ("Oven", KEY),
          (CYCLE, "\x04")]
-PIPED = "21март\n20апрель\n".encode()
-PIPED_OUTPUT = ((CYCLE + "Oven") * 2 + CYCLE).encode()
+PIPED = "21март\n20апрель\n"
+PIPED_OUTPUT = (CYCLE + "Oven") * 2 + CYCLE
+
+# The locales the allocation faults are tried in, with their charsets: the C locale reads no
+# catalog, the Russian ones read it and convert its texts.
+LOCALES = {"C.UTF-8": "utf-8", "ru_RU.UTF-8": "utf-8", "ru_RU.KOI8-R": "koi8_r"}
+MEMORY_EXHAUSTED = "starsign: memory exhausted\n"
+MEMORY_EXHAUSTED_IN_RUSSIAN = "starsign: память исчерпана\n"
+# Faults of memory, as opposed to those of system calls: the Nth allocation fails, every
+# allocation from the Nth on fails, or the address space is limited to N KiB.
+MEMORY_FAULTS = {"allocation", "allocations from", "address space"}
 
 STAGE_PATIENCE = 5  # seconds for a stage to appear before the rest is typed regardless
 KEY_WAIT_PATIENCE = 1  # seconds for the key wait's modes before the key is pressed anyway
@@ -58,6 +73,8 @@ RETRIED_IOCTL = re.compile(r"\bTCSETS[WF]?\b")
 # What the program asks the terminal: whether it is one, its modes, its foreground group.
 QUERY_IOCTL = re.compile(r"\b(TCGETS|TIOCGPGRP)\b")
 SANITIZER_LIBRARY = re.compile(r"/lib(a|ub|l|t)san\.so")
+# What the dynamic loader says when it finds too little room to start the program.
+LOADER_FAILURE = re.compile(rb"error while loading shared libraries|cannot allocate TLS data")
 
 
 @dataclass
@@ -68,12 +85,13 @@ class Run:
     modes_kept: bool = True  # the terminal's modes at the end are those it had at the start
     hung: bool = False
     injected: bool = True  # the fault was made: the call to fail came
+    before_main: bool = False  # the dynamic loader found too little room to start the program
 
 
 @dataclass(frozen=True)
 class Fault:
-    """The `nth` of the program's calls of `kind` (a system call, or "allocation") fails with
-    `error`; `call` is what a clean run's trace shows of it."""
+    """The `nth` of the program's calls of `kind` (a system call, or one of MEMORY_FAULTS)
+    fails with `error`; `call` is what a clean run's trace shows of it."""
     kind: str
     nth: int
     error: str = "ENOMEM"
@@ -102,6 +120,10 @@ def command_for(fault, trace=os.devnull):
         return [STARSIGN], {}
     if fault.kind == "allocation":
         return [STARSIGN], {"LD_PRELOAD": ALLOCATOR, "FAILING_ALLOCATION": str(fault.nth)}
+    if fault.kind == "allocations from":
+        return [STARSIGN], {"LD_PRELOAD": ALLOCATOR, "FAILING_ALLOCATIONS_FROM": str(fault.nth)}
+    if fault.kind == "address space":
+        return [STARSIGN], {}
     return traced([f"trace={fault.kind}", "--seccomp-bpf",
                    f"inject={fault.kind}:error={fault.error}:when={fault.index}"], trace)
 
@@ -120,13 +142,23 @@ def status_of(returncode):
     return -returncode if returncode < 0 else returncode << 8
 
 
-def run_piped(command, extra):
+def limited_to(limit):
+    """What the child does before it runs the program: its address space limited to `limit`
+    bytes, when there is a limit."""
+    def limit_address_space():
+        if limit is not None:
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return limit_address_space
+
+
+def run_piped(command, extra, locale="C.UTF-8", limit=None):
     # In a process group of its own, so that a hung program goes with its tracer.
     with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, env=environment(**extra),
-                          start_new_session=True) as process:
+                          stderr=subprocess.PIPE, env=environment(locale, **extra),
+                          start_new_session=True, preexec_fn=limited_to(limit)) as process:
         try:
-            output, errors = process.communicate(PIPED, timeout=RUN_LIMIT)
+            output, errors = process.communicate(PIPED.encode(LOCALES[locale]),
+                                                 timeout=RUN_LIMIT)
         except subprocess.TimeoutExpired:
             os.killpg(process.pid, signal.SIGKILL)
             output, errors = process.communicate()
@@ -138,14 +170,20 @@ class Terminal:
     """A pseudo-terminal whose session the program (or the tracer over it) leads. Standard
     error goes to a pipe, so that a message is told from the dialogue."""
 
-    def __init__(self, command, env):
+    def __init__(self, command, env, codec, limit):
         self.fd, terminal = pty.openpty()
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
         self.found = termios.tcgetattr(self.fd)
         self.output = b""
+        self.codec = codec
+
+        def take_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            limited_to(limit)()
+
         self.process = subprocess.Popen(
             command, stdin=terminal, stdout=terminal, stderr=subprocess.PIPE, env=env,
-            start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+            start_new_session=True, preexec_fn=take_terminal)
         os.close(terminal)
         self.deadline = time.monotonic() + RUN_LIMIT
 
@@ -167,14 +205,14 @@ class Terminal:
     def run(self, typed):
         """Types each stage's keys once its text has appeared, or has not in time."""
         for done, (_, keys) in enumerate(typed):
-            shown = text_shown(typed[:done + 1])
+            shown = text_shown(typed[:done + 1], self.codec)
             self.wait_for(lambda: text_of(self.output).endswith(shown), STAGE_PATIENCE)
             if keys == KEY:
                 self.wait_for(lambda: key_wait_modes(termios.tcgetattr(self.fd)[3]),
                               KEY_WAIT_PATIENCE)
             if self.process.poll() is not None:
                 break
-            os.write(self.fd, keys.encode())
+            os.write(self.fd, keys.encode(self.codec))
         # Without the key wait, the last tab waits in the line, and ends it in place of the
         # Ctrl+D: a user would press Ctrl+D again.
         self.wait_for(lambda: False, STAGE_PATIENCE)
@@ -199,16 +237,17 @@ class Terminal:
         os.close(self.fd)
 
 
-def text_shown(typed):
+def text_shown(typed, codec="utf-8"):
     """The text on the terminal once the stages of `typed` have appeared, before the keys
     of the last are typed: the dialogue's texts and the echo of the lines typed."""
     lines = [keys.replace("\r", "\n") if keys.endswith("\r") else "" for _, keys in typed]
     shown = "".join(stage + line for (stage, _), line in zip(typed, lines[:-1] + [""]))
-    return shown.replace("\n", "\r\n").encode()
+    return shown.replace("\n", "\r\n").encode(codec)
 
 
-def run_on_terminal(command, extra):
-    terminal = Terminal(command, environment(TERM="xterm", **extra))
+def run_on_terminal(command, extra, locale="C.UTF-8", limit=None):
+    terminal = Terminal(command, environment(locale, TERM="xterm", **extra), LOCALES[locale],
+                        limit)
     try:
         return terminal.run(TYPED)
     finally:
@@ -216,14 +255,24 @@ def run_on_terminal(command, extra):
 
 
 SESSIONS = {"terminal": run_on_terminal, "pipe": run_piped}
-CLEAN_TEXT = {"terminal": text_shown(TYPED), "pipe": PIPED_OUTPUT}
 
 
-def run_case(session, fault):
+def clean_text(session, locale):
+    codec = LOCALES[locale]
+    return text_shown(TYPED, codec) if session == "terminal" else PIPED_OUTPUT.encode(codec)
+
+
+def run_case(session, fault, locale="C.UTF-8"):
+    if fault.kind == "address space":
+        run = SESSIONS[session](*command_for(fault), locale, fault.nth * 1024)
+        # The loader's own failure to map the libraries, before the program runs at all.
+        run.before_main = (os.WIFEXITED(run.status) and os.WEXITSTATUS(run.status) == 127
+                           and LOADER_FAILURE.search(run.errors) is not None)
+        return run
     with tempfile.TemporaryDirectory() as folder:
         trace = os.path.join(folder, "trace")
-        run = SESSIONS[session](*command_for(fault, trace))
-        if fault.kind != "allocation":
+        run = SESSIONS[session](*command_for(fault, trace), locale)
+        if fault.kind not in MEMORY_FAULTS:
             with open(trace) as f:
                 run.injected = "(INJECTED)" in f.read()
     return run
@@ -237,7 +286,7 @@ def headline(message):
     return (errors or lines or [""])[0][-120:]
 
 
-def what_went_wrong(fault, run, clean):
+def what_went_wrong(fault, run, clean, locale="C.UTF-8"):
     """Nothing when `run` keeps the promise; otherwise how it broke it."""
     if not run.injected:
         return "never injected: the clean run's count of the call is off"
@@ -254,6 +303,8 @@ def what_went_wrong(fault, run, clean):
         if code != 0:
             return f"not retried: status {code}, {message!r}"
         return "not retried: the run differs from a clean run"
+    if code != 0 and fault.kind in MEMORY_FAULTS:
+        return memory_exhausted_wrongly(run, code, locale)
     if code != 0:
         if not message.startswith("starsign: "):
             return f"status {code} without a starsign: message: {headline(message)!r}"
@@ -271,6 +322,26 @@ def what_went_wrong(fault, run, clean):
     return None
 
 
+def memory_messages(locale):
+    """What the program may say when memory runs out in `locale`: English until it has read
+    the catalog, the translation in the locale's charset after."""
+    messages = {MEMORY_EXHAUSTED.encode()}
+    if locale.startswith("ru_"):
+        messages.add(MEMORY_EXHAUSTED_IN_RUSSIAN.encode(LOCALES[locale]))
+    return messages
+
+
+def memory_exhausted_wrongly(run, code, locale):
+    """Nothing when a run that failed for want of memory ended as it should."""
+    if code != 1 or run.errors not in memory_messages(locale):
+        return f"status {code} with {headline(run.errors.decode(errors='replace'))!r}"
+    if not run.modes_kept:
+        return "memory exhausted, the terminal's modes left changed"
+    if run.output.rfind(COLOURS.encode()) > run.output.rfind(RESET.encode()):
+        return "memory exhausted, the program's colours left on"
+    return None
+
+
 def difference(output, clean):
     """Where `output` strays from `clean`, and how."""
     at = next((i for i, (a, b) in enumerate(zip(output, clean)) if a != b),
@@ -279,19 +350,21 @@ def difference(output, clean):
 
 
 def table(session, failures):
-    """One row per run of failing cases that differ only in their number."""
+    """One row per run of failing cases, next to each other in their table, that differ only
+    in their number."""
     rows = []
-    for fault, wrong in failures:
+    for at, fault, wrong in failures:
         last = rows[-1] if rows else None
         if last and (last[0].kind, last[0].error, last[2]) == (fault.kind, fault.error, wrong) \
-                and last[1].nth + 1 == fault.nth and not fault.call:
+                and last[3] + 1 == at and not fault.call:
             last[1] = fault
+            last[3] = at
         else:
-            rows.append([fault, fault, wrong])
+            rows.append([fault, fault, wrong, at])
     lines = []
-    for first, last, wrong in rows:
+    for first, last, wrong, _ in rows:
         numbers = f"#{first.nth}" if first is last else f"#{first.nth}-{last.nth}"
-        lines.append(f"  {session:8} {first.kind:14} {numbers:9} {first.error:6} {wrong}")
+        lines.append(f"  {session:8} {first.kind:16} {numbers:9} {first.error:6} {wrong}")
         if first.call:
             lines.append(f"{'':42}{first.call}")
     return "\n".join(lines)
@@ -350,28 +423,32 @@ def with_errors(calls):
     return faults
 
 
-def allocation_count(session):
+def allocation_count(session, locale="C.UTF-8"):
     """How many allocations main makes in a clean run of `session`."""
     with tempfile.TemporaryDirectory() as folder:
         count = os.path.join(folder, "count")
-        SESSIONS[session]([STARSIGN], {"LD_PRELOAD": ALLOCATOR, "FAILING_ALLOCATION_COUNT": count})
+        SESSIONS[session]([STARSIGN], {"LD_PRELOAD": ALLOCATOR, "FAILING_ALLOCATION_COUNT": count},
+                          locale)
         with open(count) as f:
             return int(f.read())
 
 
 class FaultInjection(unittest.TestCase):
-    def assert_every_fault_survived(self, session, faults):
-        clean = SESSIONS[session](*command_for(None))
+    def assert_every_fault_survived(self, session, faults, locale="C.UTF-8"):
+        """Runs `session` in `locale` once for each of `faults`; returns the runs."""
+        clean = SESSIONS[session](*command_for(None), locale)
         self.assertEqual((clean.status, clean.errors, clean.modes_kept), (0, b"", True))
-        self.assertEqual(text_of(clean.output), CLEAN_TEXT[session])
+        self.assertEqual(text_of(clean.output), clean_text(session, locale))
         self.assertTrue(faults, "no calls found to fail")
         with concurrent.futures.ProcessPoolExecutor(os.cpu_count()) as pool:
-            runs = pool.map(run_case, [session] * len(faults), faults)
-            failures = [(fault, wrong) for fault, run in zip(faults, runs)
-                        if (wrong := what_went_wrong(fault, run, clean))]
+            runs = list(pool.map(run_case, [session] * len(faults), faults,
+                                 [locale] * len(faults)))
+        failures = [(at, fault, wrong) for at, (fault, run) in enumerate(zip(faults, runs))
+                    if not run.before_main and (wrong := what_went_wrong(fault, run, clean, locale))]
         if failures:
-            self.fail(f"{len(failures)} of {len(faults)} faults broke the promise:\n"
+            self.fail(f"{len(failures)} of {len(faults)} faults broke the promise in {locale}:\n"
                       + table(session, failures))
+        return runs
 
 
 @unittest.skipUnless(STRACE, "needs strace")
@@ -387,14 +464,60 @@ class SystemCallFaults(FaultInjection):
                      "no failing allocator can be preloaded in this build")
 class AllocationFaults(FaultInjection):
     def test_every_allocation_failed_on_a_terminal(self):
-        count = allocation_count("terminal")
-        self.assert_every_fault_survived(
-            "terminal", [Fault("allocation", n) for n in range(1, count + 1)])
+        self.assert_every_allocation_survived("terminal")
 
     def test_every_allocation_failed_on_a_pipe(self):
-        count = allocation_count("pipe")
-        self.assert_every_fault_survived(
-            "pipe", [Fault("allocation", n) for n in range(1, count + 1)])
+        self.assert_every_allocation_survived("pipe")
+
+    def assert_every_allocation_survived(self, session):
+        """Each allocation of a clean run fails, alone and with every one after it, in each
+        locale; in the Russian ones the message is translated once the catalog is read."""
+        for locale in LOCALES:
+            with self.subTest(locale=locale):
+                count = allocation_count(session, locale)
+                for kind in ["allocation", "allocations from"]:
+                    faults = [Fault(kind, n) for n in range(1, count + 1)]
+                    runs = self.assert_every_fault_survived(session, faults, locale)
+                    if locale.startswith("ru_"):
+                        self.assert_translated_once_read(faults, runs, locale)
+
+    def assert_translated_once_read(self, faults, runs, locale):
+        """Some run says the message in Russian, and none after the first that does says it
+        in English: once the catalog has been read, the message is taken from it."""
+        russian = MEMORY_EXHAUSTED_IN_RUSSIAN.encode(LOCALES[locale])
+        said = [(fault.nth, run.errors) for fault, run in zip(faults, runs)
+                if run.errors in memory_messages(locale)]
+        first = next((nth for nth, errors in said if errors == russian), None)
+        self.assertIsNotNone(first, f"no {faults[0].kind} fault gave the message in Russian")
+        english = [nth for nth, errors in said if nth > first and errors != russian]
+        self.assertFalse(english, f"in English after #{first} ({faults[0].kind}): #{english}")
+
+
+# ulimit -v in KiB: from below what the dynamic loader needs to map the libraries, through
+# the region where the C library's locale and catalog loading run short, finely, to well
+# above what a clean run needs.
+ADDRESS_SPACE_LIMITS = {"pipe": [*range(4096, 16384, 16), 32768, 65536],
+                        "terminal": [*range(4096, 16384, 128), 32768, 65536]}
+
+
+@unittest.skipUnless(ALLOCATOR, "the sanitizers reserve terabytes of address space: no limit "
+                     "on it can be tried in this build")
+class AddressSpaceLimits(FaultInjection):
+    def test_every_address_space_limit_on_a_terminal(self):
+        self.assert_every_limit_survived("terminal")
+
+    def test_every_address_space_limit_on_a_pipe(self):
+        self.assert_every_limit_survived("pipe")
+
+    def assert_every_limit_survived(self, session):
+        limits = ADDRESS_SPACE_LIMITS[session]
+        for locale in LOCALES:
+            with self.subTest(locale=locale):
+                faults = [Fault("address space", kib) for kib in limits]
+                runs = self.assert_every_fault_survived(session, faults, locale)
+                # The table reaches from too little to start at all to plenty.
+                self.assertTrue(runs[0].before_main, "the lowest limit is not low enough")
+                self.assertEqual(runs[-1].status, 0, "the highest limit is not high enough")
 
 
 if __name__ == "__main__":
