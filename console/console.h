@@ -16,6 +16,8 @@
 #include <string_view>
 #include <utility>
 
+#include "console/out_of_memory.h"
+
 namespace starsign {
 
 // Input or output that failed for good: the dialogue cannot go on.
@@ -38,8 +40,10 @@ class ConsoleError : public std::runtime_error {
 };
 
 // Ends the dialogue with what failed and the reason errno gives, as in
-// "cannot write output: No space left on device".
+// "cannot write output: No space left on device"; a call that failed for want of memory
+// ends the program as a failed allocation does.
 [[noreturn]] inline void failWithErrno(const char* what) {
+  if (errno == ENOMEM) endForWantOfMemory();
   throw ConsoleError(what, std::strerror(errno));
 }
 

@@ -12,6 +12,7 @@
 #include "console/command_line.h"
 #include "console/console.h"
 #include "console/messages.h"
+#include "console/out_of_memory.h"
 #include "console/platform_console.h"
 #include "signs/cp1251.h"
 #include "signs/sign_table.h"
@@ -40,11 +41,9 @@ FixedText fixedTextOf(const starsign::Answer& answer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // English until the catalog is chosen: looked up at start, so that it needs no memory.
-  const char* memoryExhausted = "memory exhausted";
+  starsign::prepareForMemoryExhaustion();
   try {
     starsign::chooseMessageLanguage();
-    memoryExhausted = starsign::translated("memory exhausted");
 
     if (const auto status = starsign::answerOptions(argc, argv)) return *status;
 
@@ -73,7 +72,9 @@ int main(int argc, char** argv) {
         {"starsign: ", starsign::translated(error.failed()), separator, error.reason(), "\n"});
     return EXIT_FAILURE;
   } catch (const std::bad_alloc&) {
-    starsign::printToStandardError({"starsign: ", memoryExhausted, "\n"});
+    // Where memory running out unwinds (console/out_of_memory.h); the catalog is read in
+    // place, so the message needs no memory.
+    starsign::printToStandardError({"starsign: ", starsign::translated("memory exhausted"), "\n"});
     return EXIT_FAILURE;
   }
   return EXIT_SUCCESS;

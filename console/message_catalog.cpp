@@ -72,20 +72,25 @@ std::string_view MessageCatalog::entry(std::uint32_t table, std::uint32_t index)
 }
 
 const char* MessageCatalog::find(std::string_view original) const {
+  const std::optional<std::uint32_t> index = indexOf(original);
+  return index ? translation(*index).data() : nullptr;
+}
+
+std::optional<std::uint32_t> MessageCatalog::indexOf(std::string_view original) const {
   // msgfmt sorts the originals bytewise, as string_view compares them.
   std::uint32_t low = 0;
   std::uint32_t high = count_;
   while (low < high) {
     const std::uint32_t middle = low + (high - low) / 2;
     const std::string_view candidate = entry(originals_, middle);
-    if (candidate == original) return entry(translations_, middle).data();
+    if (candidate == original) return middle;
     if (candidate < original) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 }  // namespace starsign

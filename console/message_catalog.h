@@ -1,5 +1,6 @@
-// A compiled message catalog (a GNU .mo file) read in place, without allocating: the Windows
-// build carries its catalogs inside the program, where there is no gettext to read them.
+// A compiled message catalog (a GNU .mo file) read in place, without allocating, so that a
+// message can be found when memory has run out: the Windows build carries its catalogs
+// inside the program, the POSIX build maps the installed one into memory.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,12 @@ class MessageCatalog {
 
   // The translation of `original`, ended by a NUL; nullptr when the catalog has none.
   const char* find(std::string_view original) const;
+
+  // The same by the entry's place in the catalog, from 0 to size() - 1.
+  std::uint32_t size() const { return count_; }
+  std::optional<std::uint32_t> indexOf(std::string_view original) const;
+  // Ended by a NUL, as every string in a catalog that read() accepted.
+  std::string_view translation(std::uint32_t index) const { return entry(translations_, index); }
 
  private:
   MessageCatalog(std::span<const unsigned char> bytes, bool swapped, std::uint32_t count,

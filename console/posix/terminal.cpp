@@ -296,14 +296,21 @@ void Terminal::waitUntilWritable(int fd, std::string_view unfinished) {
 void Terminal::endBy(int signal, std::string_view unfinished) {
   const Deadline deadline = std::chrono::steady_clock::now() + kFinishingTime;
   const bool whole = !outputIsTerminal_ || finishWithin(unfinished, deadline);
-  if (taken_) {
-    modes_.set(InputMode::kUser);  // TCSANOW never waits for the output
-    if (coloursShown_ && whole && writableWithin(deadline)) {
-      [[maybe_unused]] const ssize_t written =
-          ::write(outFd_, kDefaultColours.data(), kDefaultColours.size());
-    }
-  }
+  giveBackWithin(deadline, whole);
   SignalHandlers::endBy(signal);
+}
+
+void Terminal::giveBackAtOnce() noexcept {
+  giveBackWithin(std::chrono::steady_clock::now() + kFinishingTime, true);
+}
+
+void Terminal::giveBackWithin(Deadline deadline, bool resetColours) noexcept {
+  if (!taken_) return;
+  modes_.set(InputMode::kUser);  // TCSANOW never waits for the output
+  if (coloursShown_ && resetColours && writableWithin(deadline)) {
+    [[maybe_unused]] const ssize_t written =
+        ::write(outFd_, kDefaultColours.data(), kDefaultColours.size());
+  }
 }
 
 // One byte a write, each once the terminal has room: no write can block.
@@ -320,7 +327,7 @@ bool Terminal::finishWithin(std::string_view bytes, Deadline deadline) {
   return true;
 }
 
-bool Terminal::writableWithin(Deadline deadline) {
+bool Terminal::writableWithin(Deadline deadline) noexcept {
   for (;;) {
     fd_set writable;
     FD_ZERO(&writable);

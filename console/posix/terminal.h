@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "console/posix/input_mode.h"
+#include "console/posix/out_of_memory_hook.h"
 #include "console/posix/pending_signal.h"
 #include "console/posix/signal_handlers.h"
 #include "console/posix/write_loop.h"
@@ -37,7 +38,7 @@ namespace starsign {
 // window that background too.
 inline constexpr std::string_view kProgramColours = "\x1b[31;106m\x1b[J";
 
-class Terminal final : private WriteWaits {
+class Terminal final : private WriteWaits, private GivesTerminalBack {
  public:
   // `outputTakesEscapes`: standard output is a terminal that takes escape sequences.
   Terminal(int inFd, int outFd, bool outputTakesEscapes);
@@ -91,6 +92,8 @@ class Terminal final : private WriteWaits {
   ssize_t writeSome(int fd, std::string_view bytes) override;
   void interrupted(std::string_view unfinished) override;
   void waitUntilWritable(int fd, std::string_view unfinished) override;
+  // When memory runs out: as the way out of any other failure gives it back, but at once.
+  void giveBackAtOnce() noexcept override;
 
   bool askForeground() const;
   void takeOver();
@@ -106,8 +109,11 @@ class Terminal final : private WriteWaits {
                       std::string_view unfinished = {});
   void setInputMode(InputMode mode);
   [[noreturn]] void endBy(int signal, std::string_view unfinished);
+  // On the way out at once: the user's input mode, and the default colours when
+  // `resetColours` and the terminal takes them by `deadline`.
+  void giveBackWithin(Deadline deadline, bool resetColours) noexcept;
   bool finishWithin(std::string_view bytes, Deadline deadline);
-  bool writableWithin(Deadline deadline);
+  bool writableWithin(Deadline deadline) noexcept;
 
   SignalHandlers handlers_;
   PendingSignalWatch pendingStops_;
@@ -126,6 +132,7 @@ class Terminal final : private WriteWaits {
   bool coloursShown_ = false;      // they are on the screen now, to be reset
   bool stopMayBePending_ = false;  // the watch woke a wait; anyPending() is to tell
   unsigned long continuesSeen_ = 0;
+  OutOfMemoryHook outOfMemory_{*this};  // last: set once all it reaches is there
 };
 
 }  // namespace starsign

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/mman.h>
 #if defined(__APPLE__)
 #include <xlocale.h>
 #endif
@@ -10,11 +11,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <initializer_list>
 #include <utility>
 
 #include "console/console.h"
 #include "console/posix/cp1251_in_utf8.h"
+#include "console/posix/iconv_call.h"
+#include "console/posix/locale_name.h"
 
 namespace starsign {
 namespace {
@@ -29,14 +33,6 @@ bool nameIsOneOf(const std::string& name, std::initializer_list<const char*> nam
     if (strcasecmp(name.c_str(), candidate) == 0) return true;
   }
   return false;
-}
-
-// iconv takes `char**` for its input on some systems and `const char**` on others.
-template <typename Input>
-std::size_t callIconv(std::size_t (*convert)(iconv_t, Input, std::size_t*, char**, std::size_t*),
-                      iconv_t cd, const char** in, std::size_t* inLeft, char** out,
-                      std::size_t* outLeft) {
-  return convert(cd, const_cast<Input>(in), inLeft, out, outLeft);
 }
 
 enum class Outcome { kConverted, kInvalid, kIncomplete };
@@ -79,6 +75,52 @@ bool isUtf8Continuation(char byte) {
   return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
+// The charset `name` names, with UTF-8 for none and for plain ASCII (the C and POSIX
+// locales'), which the dialogue cannot be shown in.
+std::string plainCharset(std::string name) {
+  if (name.empty() || nameIsOneOf(name, {"ANSI_X3.4-1968", "US-ASCII", "ASCII", "646"})) {
+    return "UTF-8";
+  }
+  return name;
+}
+
+// The name of the locale LC_CTYPE takes from the environment, as newlocale reads it: the
+// first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
+std::string_view localeName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
+// Room enough for the C library to load a conversion's module (glibc's map some 20 KiB
+// each, and allocate a little more).
+constexpr std::size_t kModuleRoom = 64 * 1024;
+
+bool roomForAModule() {
+  void* mapped = mmap(nullptr, kModuleRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return false;
+  munmap(mapped, kModuleRoom);
+  void* allocated = std::malloc(kModuleRoom);
+  std::free(allocated);
+  return allocated != nullptr;
+}
+
+// iconv_open, with a shortage of memory told from a conversion that is not there: glibc
+// answers EINVAL, "no such conversion", also when it could not load the conversion's
+// module for want of memory. A second try gets past a shortage that has passed; after
+// that, no room for a module means the memory has run out.
+iconv_t openConversion(const char* to, const char* from) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const iconv_t descriptor = iconv_open(to, from);
+    if (descriptor != kNoConversion || errno != EINVAL) return descriptor;
+  }
+  if (!roomForAModule()) endForWantOfMemory();
+  errno = EINVAL;
+  return kNoConversion;
+}
+
 [[noreturn]] void failToConvert() {
   // EINVAL is iconv's word for a conversion it does not have; its text would mislead.
   if (errno == EINVAL)
@@ -89,7 +131,7 @@ bool isUtf8Continuation(char byte) {
 }  // namespace
 
 IconvConversion::IconvConversion(const char* to, const char* from)
-    : descriptor_(iconv_open(to, from)) {
+    : descriptor_(openConversion(to, from)) {
   if (descriptor_ == kNoConversion) failToConvert();
 }
 
@@ -105,15 +147,16 @@ IconvConversion& IconvConversion::operator=(IconvConversion&& other) noexcept {
 std::string TerminalCharset::nameFromLocale() {
   const locale_t userLocale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
   if (userLocale == static_cast<locale_t>(nullptr)) {
-    // Not installed, or a name no locale can have: the terminal is taken as UTF-8.
-    if (errno == ENOENT || errno == EINVAL) return "UTF-8";
+    // Not installed, or a name no locale can have; or installed, but the C library ran
+    // out of memory loading it, which it reports the same way. The charset the name
+    // names serves either way; a name that names none is taken as UTF-8.
+    if (errno == ENOENT || errno == EINVAL) {
+      return plainCharset(std::string(partsOf(localeName()).codeset));
+    }
     failWithErrno("cannot read the locale's charset");
   }
-  std::string name = nl_langinfo_l(CODESET, userLocale);
+  std::string name = plainCharset(nl_langinfo_l(CODESET, userLocale));
   freelocale(userLocale);
-  if (name.empty() || nameIsOneOf(name, {"ANSI_X3.4-1968", "US-ASCII", "ASCII", "646"})) {
-    return "UTF-8";
-  }
   return name;
 }
 

@@ -41,8 +41,10 @@ class IconvConversion {
 class TerminalCharset {
  public:
   // The charset of the user's locale (LC_ALL, then LC_CTYPE, then LANG); UTF-8 where the
-  // locale names none, names plain ASCII (the C and POSIX locales) or is not installed.
-  // Throws ConsoleError when the locale is there but cannot be read.
+  // locale names none or names plain ASCII (the C and POSIX locales). Where the locale
+  // cannot be loaded (not installed, or memory ran short), the charset its name names
+  // ("KOI8-R" for "ru_RU.KOI8-R"), UTF-8 if the name names none. Throws ConsoleError when
+  // the locale is there but cannot be read.
   static std::string nameFromLocale();
 
   // Throws ConsoleError when there is no conversion between CP1251 and `name`.

@@ -17,7 +17,8 @@
 namespace {
 
 int iconvOpens = 0;
-int iconvOpenFailure = 0;  // the errno to fail with, or 0 to open as usual
+int iconvOpenFailure = 0;        // the errno to fail with, or 0 to open as usual
+int iconvOpenFailuresLeft = -1;  // how many opens are to fail; -1 for all
 int newlocaleFailure = 0;
 int allocations = 0;
 
@@ -30,7 +31,8 @@ Function* next(const char* name) {
 
 extern "C" iconv_t iconv_open(const char* to, const char* from) {
   ++iconvOpens;
-  if (iconvOpenFailure != 0) {
+  if (iconvOpenFailure != 0 && iconvOpenFailuresLeft != 0) {
+    if (iconvOpenFailuresLeft > 0) --iconvOpenFailuresLeft;
     errno = iconvOpenFailure;
     return reinterpret_cast<iconv_t>(-1);
   }
@@ -64,7 +66,10 @@ namespace {
 
 class Failures : public ::testing::Test {
  protected:
-  void TearDown() override { iconvOpenFailure = newlocaleFailure = 0; }
+  void TearDown() override {
+    iconvOpenFailure = newlocaleFailure = 0;
+    iconvOpenFailuresLeft = -1;
+  }
 };
 
 // The error's text, or nothing when constructing gave none.
@@ -105,9 +110,6 @@ TEST_F(Failures, ACharsetThatCannotBeOpenedEndsTheDialogueWithTheReason) {
   };
   for (const auto& [failure, message] :
        {Case{EINVAL, "cannot convert between CP1251 and the terminal's charset"},
-        Case{ENOMEM,
-             "cannot convert between CP1251 and the terminal's charset: Cannot allocate "
-             "memory"},
         Case{EMFILE,
              "cannot convert between CP1251 and the terminal's charset: Too many open "
              "files"}}) {
@@ -116,13 +118,36 @@ TEST_F(Failures, ACharsetThatCannotBeOpenedEndsTheDialogueWithTheReason) {
   }
 }
 
-TEST_F(Failures, ALocaleThatIsThereButCannotBeReadEndsTheDialogue) {
+// glibc says EINVAL also when memory ran short loading the conversion: tried again.
+TEST_F(Failures, AConversionThatFailsOnceIsTriedAgain) {
+  iconvOpens = 0;
+  iconvOpenFailure = EINVAL;
+  iconvOpenFailuresLeft = 1;
+  TerminalCharset charset("KOI8-R");
+  EXPECT_EQ(charset.decode(charset.encode("21\xec\xe0\xf0\xf2")), "21\xec\xe0\xf0\xf2");
+  EXPECT_EQ(iconvOpens, 3);  // to the terminal twice, then from it
+}
+
+TEST_F(Failures, ALocaleThatCannotBeLoadedStillNamesItsCharset) {
   setenv("LC_ALL", "ru_RU.KOI8-R", 1);
-  newlocaleFailure = ENOENT;  // not installed: the terminal is taken as UTF-8
-  EXPECT_EQ(TerminalCharset::nameFromLocale(), "UTF-8");
-  newlocaleFailure = ENOMEM;
+  // Not installed, or installed but not loaded for want of memory: glibc says ENOENT.
+  newlocaleFailure = ENOENT;
+  EXPECT_EQ(TerminalCharset::nameFromLocale(), "KOI8-R");
+  newlocaleFailure = EIO;
   EXPECT_EQ(errorOf([] { TerminalCharset::nameFromLocale(); }),
-            "cannot read the locale's charset: Cannot allocate memory");
+            "cannot read the locale's charset: Input/output error");
+  unsetenv("LC_ALL");
+}
+
+TEST_F(Failures, ACallThatFindsNoMemoryEndsTheProgramAsAnAllocationWould) {
+  setenv("LC_ALL", "ru_RU.KOI8-R", 1);
+  newlocaleFailure = ENOMEM;
+  EXPECT_EXIT(TerminalCharset::nameFromLocale(), ::testing::ExitedWithCode(1),
+              "^starsign: memory exhausted\n$");
+  newlocaleFailure = 0;
+  iconvOpenFailure = ENOMEM;
+  EXPECT_EXIT(TerminalCharset charset("KOI8-R"), ::testing::ExitedWithCode(1),
+              "^starsign: memory exhausted\n$");
   unsetenv("LC_ALL");
 }
 

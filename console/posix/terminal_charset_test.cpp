@@ -146,9 +146,28 @@ class LocaleEnvironment : public ::testing::Test {
 
 TEST_F(LocaleEnvironment, PlainAsciiOrMissingLocalesMeanUtf8) {
   EXPECT_EQ(TerminalCharset::nameFromLocale(), "UTF-8");  // nothing set: the C locale
-  for (const char* locale : {"C", "POSIX", "xx_NONE.KOI8-R"}) {
+  for (const char* locale : {"C", "POSIX", "xx_NONE", "xx_NONE@euro", "xx_NONE.ANSI_X3.4-1968"}) {
     setenv("LC_ALL", locale, 1);
     EXPECT_EQ(TerminalCharset::nameFromLocale(), "UTF-8") << locale;
+  }
+}
+
+// A locale that cannot be loaded, here for not being installed, still names its charset.
+TEST_F(LocaleEnvironment, AMissingLocaleNamesItsCharset) {
+  struct Case {
+    const char* lcAll;
+    const char* lcCtype;
+    const char* lang;
+    const char* charset;
+  };
+  for (const auto& [lcAll, lcCtype, lang, charset] :
+       {Case{"xx_NONE.KOI8-R", "", "", "KOI8-R"}, Case{"xx.koi8r@latin", "", "", "koi8r"},
+        Case{"", "xx_NONE.ISO-8859-5", "ru_RU.KOI8-R", "ISO-8859-5"},
+        Case{"", "", "xx_NONE.CP1251", "CP1251"}}) {
+    setenv("LC_ALL", lcAll, 1);
+    setenv("LC_CTYPE", lcCtype, 1);
+    setenv("LANG", lang, 1);
+    EXPECT_EQ(TerminalCharset::nameFromLocale(), charset) << lcAll << lcCtype << lang;
   }
 }
 

@@ -6,11 +6,13 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <new>
 #include <optional>
 
 #include "console/bounded_text.h"
 #include "console/message_catalog.h"
 #include "console/messages.h"
+#include "console/out_of_memory.h"
 #include "console/windows/embedded_catalogs.h"
 
 namespace starsign {
@@ -45,6 +47,14 @@ std::optional<MessageCatalog> usersCatalog() {
 }  // namespace
 
 void chooseMessageLanguage() {}
+
+// Memory running out unwinds to main as std::bad_alloc, and the console gives itself back on
+// the way.
+void prepareForMemoryExhaustion() {}
+
+void endForWantOfMemory() {
+  throw std::bad_alloc();
+}
 
 const char* translated(const char* english) {
   const std::optional<MessageCatalog> catalog = usersCatalog();
