@@ -7,7 +7,9 @@
 //
 // Only main's allocations count: the loader's and the runtime's before main are the same in
 // every run and are not the program's to survive. operator new reaches malloc, so it fails
-// too, and throws std::bad_alloc.
+// too, and throws std::bad_alloc. Once memory is gone for good there is none for an
+// exception either: the C++ runtime then ends the program with std::terminate, as it does
+// where its reserve for exceptions could not be had at start (a low ulimit -v).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdlib>
+#include <exception>
 #include <string_view>
 
 extern "C" {
@@ -35,6 +38,10 @@ unsigned long allocations = 0;
 unsigned long failing = 0;  // 0: none fails
 bool failingFromThenOn = false;
 Main programMain = nullptr;
+
+bool memoryIsGone() {
+  return counting && failingFromThenOn && allocations >= failing;
+}
 
 // Counts one allocation; true when it is one to fail.
 bool failsNow() {
@@ -109,6 +116,13 @@ int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
   if (memory == nullptr) return ENOMEM;
   *result = memory;
   return 0;
+}
+
+void* __cxa_allocate_exception(std::size_t size) noexcept {
+  if (memoryIsGone()) std::terminate();
+  using Allocate = void* (*)(std::size_t) noexcept;
+  static const auto allocate = reinterpret_cast<Allocate>(dlsym(RTLD_NEXT, __func__));
+  return allocate(size);
 }
 
 // The C runtime calls this before main; it is taken over to learn where main starts.

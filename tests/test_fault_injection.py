@@ -40,12 +40,15 @@ STRACE = os.environ.get("STRACE")
 ALLOCATOR = os.environ.get("FAILING_ALLOCATION_LIBRARY")
 
 KEY = "\t"
+# The second answer is the first text printed after the terminal shows the program's colours
+# that needs memory of its own (the first fits inside its string).
+SECOND_ANSWER = "Вы Близнецы"
 # What the terminal session types, each once the text before it has appeared (after the
 # echo of the line typed before).
-TYPED = [(CYCLE, "21март\r"), ("Oven", KEY), (CYCLE, "20апрель\r"), ("Oven", KEY),
+TYPED = [(CYCLE, "21март\r"), ("Oven", KEY), (CYCLE, "22май\r"), (SECOND_ANSWER, KEY),
          (CYCLE, "\x04")]
-PIPED = "21март\n20апрель\n"
-PIPED_OUTPUT = (CYCLE + "Oven") * 2 + CYCLE
+PIPED = "21март\n22май\n"
+PIPED_OUTPUT = CYCLE + "Oven" + CYCLE + SECOND_ANSWER + CYCLE
 
 # The locales the allocation faults are tried in, with their charsets: the C locale reads no
 # catalog, the Russian ones read it and convert its texts.
@@ -273,7 +276,7 @@ def run_case(session, fault, locale="C.UTF-8"):
         trace = os.path.join(folder, "trace")
         run = SESSIONS[session](*command_for(fault, trace), locale)
         if fault.kind not in MEMORY_FAULTS:
-            with open(trace) as f:
+            with open(trace, errors="replace") as f:  # its reasons in the locale's charset
                 run.injected = "(INJECTED)" in f.read()
     return run
 
@@ -370,14 +373,14 @@ def table(session, failures):
     return "\n".join(lines)
 
 
-def own_system_calls(session):
+def own_system_calls(session, locale="C.UTF-8"):
     """Every system call the program itself makes in a clean run of `session`, as a Fault to
     be given an error. They are traced with their stacks: a call is the program's when main
     is on its stack, and the sanitizers' runtime did not make it for itself."""
     with tempfile.TemporaryDirectory() as folder:
         trace = os.path.join(folder, "trace")
-        SESSIONS[session](*traced(["-k"], trace))
-        with open(trace) as f:
+        SESSIONS[session](*traced(["-k"], trace), locale)
+        with open(trace, errors="replace") as f:  # its reasons in the locale's charset
             lines = f.read().splitlines()
     calls = []  # (kind, the trace's line, its stack's frames, innermost first)
     for line in lines:
@@ -454,10 +457,17 @@ class FaultInjection(unittest.TestCase):
 @unittest.skipUnless(STRACE, "needs strace")
 class SystemCallFaults(FaultInjection):
     def test_every_system_call_failed_on_a_terminal(self):
-        self.assert_every_fault_survived("terminal", with_errors(own_system_calls("terminal")))
+        self.assert_every_system_call_survived("terminal")
 
     def test_every_system_call_failed_on_a_pipe(self):
-        self.assert_every_fault_survived("pipe", with_errors(own_system_calls("pipe")))
+        self.assert_every_system_call_survived("pipe")
+
+    def assert_every_system_call_survived(self, session):
+        """In the C locale, and in a Russian one, where the catalog is read and converted."""
+        for locale in ["C.UTF-8", "ru_RU.KOI8-R"]:
+            with self.subTest(locale=locale):
+                self.assert_every_fault_survived(
+                    session, with_errors(own_system_calls(session, locale)), locale)
 
 
 @unittest.skipUnless(ALLOCATOR, "the sanitizers' allocator takes every allocation: "
