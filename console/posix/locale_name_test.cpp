@@ -8,7 +8,8 @@
 namespace starsign {
 namespace {
 
-std::vector<std::string_view> namesOf(std::string_view name) {
+// Copied, as the names are views into the object.
+std::vector<std::string> namesOf(std::string_view name) {
   const CatalogNames names(name);
   return {names.names().begin(), names.names().end()};
 }
@@ -35,7 +36,7 @@ TEST(LocaleName, SplitsAsTheCLibraryDoes) {
 
 // The orders are those glibc's gettext opens the catalogs in (seen with strace).
 TEST(CatalogNames, GoFromTheMostParticularToTheLanguageAlone) {
-  using Names = std::vector<std::string_view>;
+  using Names = std::vector<std::string>;
   EXPECT_EQ(namesOf("ru_RU.UTF-8"),
             (Names{"ru_RU.UTF-8", "ru_RU.utf8", "ru_RU", "ru.UTF-8", "ru.utf8", "ru"}));
   EXPECT_EQ(namesOf("sr_RS.UTF-8@latin"),
