@@ -506,8 +506,8 @@ class AllocationFaults(FaultInjection):
 # ulimit -v in KiB: from below what the dynamic loader needs to map the libraries, through
 # the region where the C library's locale and catalog loading run short, finely, to well
 # above what a clean run needs.
-ADDRESS_SPACE_LIMITS = {"pipe": [*range(4096, 16384, 16), 32768, 65536],
-                        "terminal": [*range(4096, 16384, 128), 32768, 65536]}
+ADDRESS_SPACE_LIMITS = {"pipe": [1024, 2048, 3072, *range(4096, 16384, 16), 32768, 65536],
+                        "terminal": [1024, 2048, 3072, *range(4096, 16384, 128), 32768, 65536]}
 
 
 @unittest.skipUnless(ALLOCATOR, "the sanitizers reserve terabytes of address space: no limit "
