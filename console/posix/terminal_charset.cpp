@@ -103,8 +103,9 @@ bool roomForAModule() {
   if (mapped == MAP_FAILED) return false;
   munmap(mapped, kModuleRoom);
   void* allocated = std::malloc(kModuleRoom);
+  const bool room = allocated != nullptr;
   std::free(allocated);
-  return allocated != nullptr;
+  return room;
 }
 
 // iconv_open, with a shortage of memory told from a conversion that is not there: glibc
