@@ -71,7 +71,7 @@ bool join(PathRoom& room, std::initializer_list<std::string_view> parts) {
 // STARSIGN_LOCALEDIR when it is set and not empty (the build's tests point it at the
 // catalogs in the build folder); otherwise the installed catalogs, found from where the
 // program is. A view into `room` or into the environment.
-std::string_view catalogFolder(PathRoom& room) {
+std::string_view catalogFolder([[maybe_unused]] PathRoom& room) {
   const char* chosenFolder = std::getenv(kLocaleDirVariable);
   if (chosenFolder != nullptr && *chosenFolder != '\0') return chosenFolder;
 #if defined(__linux__)

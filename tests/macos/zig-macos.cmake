@@ -3,8 +3,8 @@
 # program with it for each processor:
 #   cmake -S . -B FOLDER -DCMAKE_TOOLCHAIN_FILE=tests/macos/zig-macos.cmake \
 #     -DSTARSIGN_ZIG=path/to/zig -DSTARSIGN_MACOS_ARCH=x86_64|aarch64
-# The SDK's libiconv and Homebrew's libintl, which zig lacks, are stubs beside this file:
-# what it links cannot be run.
+# The SDK's libiconv, which zig lacks, is a stub beside this file: what it links cannot be
+# run.
 set(CMAKE_SYSTEM_NAME Darwin)
 if(STARSIGN_MACOS_ARCH STREQUAL "aarch64")
   set(CMAKE_SYSTEM_PROCESSOR arm64)
@@ -26,9 +26,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# iconv.h is Apple's, among zig's headers; libiconv and GNU libintl are the stubs.
+# iconv.h is Apple's, among zig's headers; libiconv is the stub.
 get_filename_component(zig_folder ${STARSIGN_ZIG} DIRECTORY)
 set(Iconv_INCLUDE_DIR ${zig_folder}/lib/libc/include/any-macos-any CACHE PATH "")
 set(Iconv_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/libiconv.tbd CACHE FILEPATH "")
-set(Intl_INCLUDE_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE PATH "")
-set(Intl_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/libintl.tbd CACHE FILEPATH "")
