@@ -47,6 +47,8 @@ catalog=/usr/share/locale/ru/LC_MESSAGES/starsign.mo
 listing=$(dpkg-deb --contents "$deb")
 files=$(awk '$NF !~ /\/$/ {print $NF}' <<<"$listing" | sort)
 expected='./usr/bin/starsign
+./usr/share/doc/starsign/README.en.md
+./usr/share/doc/starsign/README.md
 ./usr/share/doc/starsign/changelog.gz
 ./usr/share/doc/starsign/copyright
 ./usr/share/man/man1/starsign.1.gz
@@ -109,6 +111,8 @@ rpmlint -r "$source/cmake/rpmlintrc" "$rpm" || fail "rpmlint reports more than c
 rpm_files=$(rpm -qlp "$rpm" 2>/dev/null)
 expected_rpm='/usr/bin/starsign
 /usr/share/doc/starsign
+/usr/share/doc/starsign/README.en.md
+/usr/share/doc/starsign/README.md
 /usr/share/doc/starsign/changelog.gz
 /usr/share/doc/starsign/copyright
 /usr/share/man/man1/starsign.1.gz
