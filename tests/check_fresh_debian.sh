@@ -2,8 +2,8 @@
 # A new user's route on a fresh Debian 12: in a minbase root made by debootstrap, the
 # README's one apt-get line, then its build-and-start command, its Debian package command
 # (which installs the .deb), its RPM package command and its way to read the manual page
-# without installing, all read from README.md. The .deb must depend on the C and C++
-# libraries, and the installed program must answer.
+# without installing, all read from README.md and DEVELOPING.md beside it. The .deb must
+# depend on the C and C++ libraries, and the installed program must answer.
 # The base root and the downloaded packages are kept in CACHE_DIR, so a rerun downloads
 # nothing but the package lists. Exits 77 (skipped) where debootstrap cannot run: not root,
 # no debootstrap, no mount namespace, or no way to Debian's archive.
@@ -58,8 +58,7 @@ run=$(user_command run)
 deb=$(user_command deb)
 rpm=$(user_command rpm)
 rpm=${rpm%% && rpm *}
-man_page=$(grep -m1 -o 'man -l build/generated/man/man1/starsign\.1' "$source/README.md") ||
-  fail "README.md gives no man -l command"
+man_page=$(user_command man)
 
 cat >"$root/root/route.sh" <<ROUTE
 set -eux
