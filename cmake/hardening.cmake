@@ -42,6 +42,10 @@ elseif(NOT STARSIGN_SANITIZE)
 endif()
 
 # Paths of the build machine stay out of the binaries, so that builds from two folders are
-# bit for bit the same (their build IDs too).
+# bit for bit the same (their build IDs too). The build folder is mapped without its final
+# slash, as the folder itself is recorded too: Ninja compiles in it, and the debugging
+# information names it as the folder of every source. Where both maps fit, as for a build
+# folder inside the sources, the build folder's wins: GCC takes the last map given, Clang
+# the longest.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-                    -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)

@@ -54,6 +54,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_prerequisites.cmake)
+set(CPACK_STARSIGN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_member_modes.cmake)
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
@@ -74,8 +75,11 @@ endif()
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/man /usr/share/man/man1 /usr/share/man/ru /usr/share/man/ru/man1
   /usr/share/doc /usr/share/locale /usr/share/locale/ru /usr/share/locale/ru/LC_MESSAGES)
-set(CPACK_RPM_SPEC_MORE_DEFINE
-  "%define _build_id_links none\n%define packager ${CPACK_PACKAGE_CONTACT}")
+# rpmbuild stamps the package with SOURCE_DATE_EPOCH too, and no file with a later time.
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none
+%define packager ${CPACK_PACKAGE_CONTACT}
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1")
 
 # `cmake --build build --target release`: every download of the version, with SHA256SUMS.
 add_custom_target(release
