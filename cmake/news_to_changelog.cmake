@@ -3,7 +3,8 @@
 #   cmake -DNEWS=path -DOUTPUT=path -DMAINTAINER="Name <address>" -DFORMAT=debian -P ...
 #   cmake -DNEWS=path -DOUTPUT=path -DMAINTAINER="Name <address>" -DFORMAT=rpm -DRELEASE=1 -P ...
 # Debian's entries close with the maintainer and the time; RPM's open with them, and their
-# items begin with "- ", since a "*" at the start of a line would open a new entry.
+# items begin with "- ", since a "*" at the start of a line would open a new entry; RPM's
+# double every "%", which rpmbuild would take for a macro.
 if(FORMAT STREQUAL "debian")
   set(date_format -R)
 elseif(FORMAT STREQUAL "rpm")
@@ -33,10 +34,14 @@ foreach(line IN LISTS lines)
   elseif(line STREQUAL "")
   elseif(FORMAT STREQUAL "debian")
     string(APPEND changelog "${line}\n")
-  elseif(line MATCHES "^  \\* (.*)$")
-    string(APPEND changelog "- ${CMAKE_MATCH_1}\n")
-  elseif(line MATCHES "^    (.*)$")
-    string(APPEND changelog "  ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^(  \\* |    )(.*)$")
+    if(CMAKE_MATCH_1 STREQUAL "  * ")
+      set(start "- ")
+    else()
+      set(start "  ")
+    endif()
+    string(REPLACE "%" "%%" item "${CMAKE_MATCH_2}")
+    string(APPEND changelog "${start}${item}\n")
   else()
     message(FATAL_ERROR "${NEWS}: '${line}' is neither a heading nor an indented item")
   endif()

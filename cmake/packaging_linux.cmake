@@ -90,3 +90,14 @@ add_custom_target(release
   COMMENT "Making every download of starsign ${PROJECT_VERSION}"
   VERBATIM)
 add_dependencies(release dist starsign documents)
+
+# `cmake --build build --target rpm_spec` gives packaging/starsign.spec, which the source
+# tarball carries for rpmbuild, project()'s version and NEWS as its changelog; the test
+# rpm_spec fails until it is run.
+add_custom_target(rpm_spec
+  COMMAND ${CMAKE_COMMAND} -DSPEC=${PROJECT_SOURCE_DIR}/packaging/starsign.spec
+    -DVERSION=${PROJECT_VERSION} -DNEWS=${PROJECT_SOURCE_DIR}/NEWS
+    "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}" -DMODE=update
+    -P ${CMAKE_CURRENT_LIST_DIR}/rpm_spec.cmake
+  COMMENT "Writing the Version and the changelog of packaging/starsign.spec"
+  VERBATIM)
