@@ -2,27 +2,30 @@
 # checkouts of one commit give the same bytes whatever their paths, umask or git settings:
 # names sorted, folders included, owner and group 0, every time SOURCE_DATE_EPOCH (by
 # default the last commit's time), modes 0644, or 0755 for programs and folders, gzip
-# without a name or time stamp. The files' contents are the work tree's.
+# without a name or time stamp. It is made of a clean checkout only, so that its files are
+# the commit's.
 #   cmake -DSOURCE_DIR=path -DPREFIX=starsign-VERSION -DOUTPUT=path.tar.gz -P source_tarball.cmake
-execute_process(COMMAND git -C ${SOURCE_DIR} -c core.quotePath=false ls-files
-  OUTPUT_VARIABLE tracked OUTPUT_STRIP_TRAILING_WHITESPACE
-  RESULT_VARIABLE git_status ERROR_VARIABLE git_error)
-if(NOT git_status EQUAL 0)
-  message(FATAL_ERROR "The tarball is made from a git checkout: ${git_error}")
+include(${CMAKE_CURRENT_LIST_DIR}/source_date_epoch.cmake)
+starsign_git_checkout(${SOURCE_DIR} checkout)
+if(NOT GIT_PROGRAM)
+  message(FATAL_ERROR "The source tarball (targets dist and release) is made from a git "
+    "checkout, with git: install git (Debian's package git)")
+elseif(NOT checkout)
+  message(FATAL_ERROR "The source tarball (targets dist and release) is made from a git "
+    "checkout, and ${SOURCE_DIR} is none (an unpacked tarball is already the tarball's "
+    "files): clone the repository")
 endif()
-execute_process(COMMAND git -C ${SOURCE_DIR} status --porcelain --untracked-files=no
-  OUTPUT_VARIABLE changed)
+execute_process(COMMAND ${GIT_PROGRAM} -C ${SOURCE_DIR} -c core.quotePath=false ls-files
+  OUTPUT_VARIABLE tracked OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${GIT_PROGRAM} -C ${SOURCE_DIR} status --porcelain --untracked-files=no
+  OUTPUT_VARIABLE changed COMMAND_ERROR_IS_FATAL ANY)
 if(NOT changed STREQUAL "")
-  message(WARNING "Files changed since the last commit go into the tarball as they are:\n"
-    "${changed}")
+  message(FATAL_ERROR "Files changed since the last commit would go into the tarball as they "
+    "are: commit them, or put them aside with git stash\n${changed}")
 endif()
 
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(epoch $ENV{SOURCE_DATE_EPOCH})
-else()
-  execute_process(COMMAND git -C ${SOURCE_DIR} log -1 --format=%ct
-    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-endif()
+starsign_source_date_epoch(${SOURCE_DIR})
+set(epoch $ENV{SOURCE_DATE_EPOCH})
 
 execute_process(COMMAND tar --version OUTPUT_VARIABLE tar_version)
 if(NOT tar_version MATCHES "GNU tar")

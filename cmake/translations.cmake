@@ -3,7 +3,7 @@
 # STARSIGN_LOCALEDIR. A Linux build installs them under share/locale; a Windows build, which
 # has no gettext, carries them inside the program (see console/CMakeLists.txt).
 # The `translations` target brings po/starsign.pot and the catalogs up to date with the
-# sources (po/README).
+# sources (po/README), and leaves them as they are when no message has changed.
 find_package(Gettext REQUIRED)
 find_program(XGETTEXT_EXECUTABLE xgettext REQUIRED)
 
@@ -48,8 +48,11 @@ foreach(language ${STARSIGN_LANGUAGES})
   list(APPEND update_catalogs COMMAND ${GETTEXT_MSGMERGE_EXECUTABLE} --quiet --update --backup=none
     --no-wrap --add-location=file ${po_dir}/${language}.po ${po_dir}/starsign.pot)
 endforeach()
+set(extracted ${PROJECT_BINARY_DIR}/generated/starsign.pot)
 add_custom_target(translations
-  COMMAND ${STARSIGN_XGETTEXT_COMMAND} --output=${po_dir}/starsign.pot ${message_sources}
+  COMMAND ${STARSIGN_XGETTEXT_COMMAND} --output=${extracted} ${message_sources}
+  COMMAND ${CMAKE_COMMAND} -DEXTRACTED=${extracted} -DTEMPLATE=${po_dir}/starsign.pot
+    -P ${CMAKE_CURRENT_LIST_DIR}/message_template.cmake
   ${update_catalogs}
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
   COMMENT "Extracting the messages into po/starsign.pot and merging them into po/*.po"

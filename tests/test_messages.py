@@ -2,6 +2,7 @@
 LC_MESSAGES and LANGUAGE choose and in the terminal's charset; refused options as GNU
 programs give them."""
 
+import glob
 import os
 import subprocess
 import tempfile
@@ -150,15 +151,28 @@ class RefusedOptions(unittest.TestCase):
 @unittest.skipUnless(os.environ.get("STARSIGN_BUILD"), "needs the build folder")
 class Installed(unittest.TestCase):
     def test_an_installed_program_finds_its_catalogs_wherever_it_is_installed(self):
-        with tempfile.TemporaryDirectory() as prefix:
-            subprocess.run(["cmake", "--install", os.environ["STARSIGN_BUILD"], "--prefix",
-                            prefix], check=True, capture_output=True, timeout=TIMEOUT)
+        build = os.environ["STARSIGN_BUILD"]
+        # `cmake --install` lists what it installed in the build folder's
+        # install_manifest.txt, from which the user's own install is removed: installing one
+        # component writes install_manifest_COMPONENT.txt instead, removed here again.
+        # DESTDIR keeps every file in the temporary folder, even where the build was
+        # configured with absolute install folders, which --prefix does not move.
+        manifest = os.path.join(build, "install_manifest_Unspecified.txt")
+        manifest_was_there = os.path.exists(manifest)
+        with tempfile.TemporaryDirectory() as root:
+            try:
+                subprocess.run(["cmake", "--install", build, "--component", "Unspecified",
+                                "--prefix", "/opt/elsewhere"], env=dict(os.environ, DESTDIR=root),
+                               check=True, capture_output=True, timeout=TIMEOUT)
+            finally:
+                if not manifest_was_there and os.path.exists(manifest):
+                    os.remove(manifest)
+            [program] = glob.glob(os.path.join(root, "**", "bin", "starsign"), recursive=True)
             env = environment("ru_RU.UTF-8")
             env.pop("STARSIGN_LOCALEDIR", None)
-            result = subprocess.run([os.path.join(prefix, "bin", "starsign"), "--help"],
-                                    capture_output=True, env=env, timeout=TIMEOUT)
+            result = subprocess.run([program, "--help"], capture_output=True, env=env,
+                                    timeout=TIMEOUT)
         self.assertEqual(result.stdout.decode().splitlines(keepends=True)[0], RUSSIAN_USAGE)
-
 
 if __name__ == "__main__":
     unittest.main()
