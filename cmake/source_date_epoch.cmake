@@ -35,12 +35,26 @@ function(starsign_source_date_epoch source_dir)
   else()
     file(STRINGS ${source_dir}/NEWS heading LIMIT_COUNT 1
       REGEX "^starsign [0-9.]+ \\([0-9-]+ [0-9:]+ UTC\\)$")
-    if(NOT heading MATCHES "\\(([0-9-]+ [0-9:]+ UTC)\\)")
+    if(NOT heading MATCHES "\\(([0-9]+)-0*([0-9]+)-0*([0-9]+) 0*([0-9]+):0*([0-9]+) UTC\\)")
       message(FATAL_ERROR "${source_dir}/NEWS has no heading like "
         "\"starsign 1.2.0 (2026-12-31 14:00 UTC)\" to take the packages' time from")
     endif()
-    execute_process(COMMAND date -u -d "${CMAKE_MATCH_1}" +%s
-      OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    # Days since 1970-01-01 of a date in the Gregorian calendar, its year counted from
+    # March so that a leap day comes last (H. Hinnant's days_from_civil).
+    set(year ${CMAKE_MATCH_1})
+    set(month ${CMAKE_MATCH_2})
+    if(month LESS_EQUAL 2)
+      math(EXPR year "${year} - 1")
+      math(EXPR month "${month} + 9")
+    else()
+      math(EXPR month "${month} - 3")
+    endif()
+    math(EXPR era "${year} / 400")
+    math(EXPR year_of_era "${year} - ${era} * 400")
+    math(EXPR day_of_year "(153 * ${month} + 2) / 5 + ${CMAKE_MATCH_3} - 1")
+    math(EXPR days "${era} * 146097 + ${year_of_era} * 365 + ${year_of_era} / 4 \
+      - ${year_of_era} / 100 + ${day_of_year} - 719468")
+    math(EXPR epoch "${days} * 86400 + ${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60")
   endif()
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endfunction()
