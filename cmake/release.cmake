@@ -1,9 +1,10 @@
 # Puts every download of a version into one folder, with SHA256SUMS beside them: the source
-# tarball, the .deb and the .rpm of this build folder and, where the MinGW-w64 cross compiler
-# is installed, the Windows ZIP and installer of a cross build nested in this one. What it
-# cannot make here it names, with the reason, and leaves out.
+# tarball, the .deb of this build folder, the source and binary RPMs that rpmbuild makes of
+# the tarball with its spec file, as RPM distributions build, and, where the MinGW-w64 cross
+# compiler is installed, the Windows ZIP and installer of a cross build nested in this one.
+# What it cannot make here it names, with the reason, and leaves out.
 #   cmake -DSOURCE_DIR=path -DBUILD_DIR=path -DOUTPUT_DIR=path -DVERSION=x.y.z -DCPACK=cpack
-#     -DTARBALL=path -P release.cmake
+#     -DTARBALL=path -DPACKAGER="Name <address>" -P release.cmake
 file(REMOVE_RECURSE ${OUTPUT_DIR})
 file(MAKE_DIRECTORY ${OUTPUT_DIR})
 set(work ${BUILD_DIR}/release-work)
@@ -11,14 +12,8 @@ file(REMOVE_RECURSE ${work})
 set(skipped "")
 # Every time stamp in the packages is the last commit's, as in the tarball, unless the
 # caller chose one: the same commit then gives the same downloads.
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C ${SOURCE_DIR} log -1 --format=%ct
-    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE git_status
-    ERROR_QUIET)
-  if(git_status EQUAL 0)
-    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/source_date_epoch.cmake)
+starsign_source_date_epoch(${SOURCE_DIR})
 
 function(run)  # run(WORKING_DIRECTORY dir COMMAND ...): a step that must succeed, its output shown if not
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "WORKING_DIRECTORY" "COMMAND")
@@ -49,13 +44,27 @@ else()
     "the .deb: it needs dpkg-shlibdeps and file (Debian's packages dpkg-dev and file)")
 endif()
 
+# rpmbuild -ta, as an RPM distribution builds, under umask 022: the source RPM takes the
+# modes of the spec file that rpmbuild writes and of the tarball, which is copied at 0644.
+# Where rpm knows no package at all (Debian), the build requirements cannot be checked.
 find_program(RPMBUILD rpmbuild)
 if(RPMBUILD)
-  run(WORKING_DIRECTORY ${BUILD_DIR} COMMAND ${CPACK} -G RPM -B ${work}/rpm)
-  take(${work}/rpm/*.rpm)
+  file(COPY ${TARBALL} DESTINATION ${work}/rpm FILE_PERMISSIONS OWNER_READ OWNER_WRITE
+    GROUP_READ WORLD_READ)
+  get_filename_component(tarball_name ${TARBALL} NAME)
+  execute_process(COMMAND rpm -qa OUTPUT_VARIABLE installed_rpms ERROR_QUIET)
+  set(nodeps "")
+  if(installed_rpms STREQUAL "")
+    set(nodeps --nodeps)
+  endif()
+  run(WORKING_DIRECTORY ${work}/rpm COMMAND sh -c "umask 022 && exec \"$@\"" sh
+    ${RPMBUILD} -ta ${nodeps} --define "_topdir ${work}/rpm" --define "packager ${PACKAGER}"
+    ${work}/rpm/${tarball_name})
+  take(${work}/rpm/SRPMS/*.src.rpm)
+  take(${work}/rpm/RPMS/*/*.rpm)
 else()
   list(APPEND skipped
-    "the .rpm: it needs rpmbuild (Debian's package rpm, rpm-build on RPM systems)")
+    "the RPMs: they need rpmbuild (Debian's package rpm, rpm-build on RPM systems)")
 endif()
 
 find_program(MINGW_CXX x86_64-w64-mingw32-g++)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The release target: every download of the version in one folder, as this machine's tools
-# allow (the tarball always; the .deb, the .rpm, the Windows ZIP and installer where their
-# tools are installed), each one it leaves out named with the reason, and a SHA256SUMS that
+# allow (the tarball always; the .deb, the source and binary RPMs, the Windows ZIP and
+# installer where their tools are installed), each one it leaves out named with the reason, and a SHA256SUMS that
 # lists exactly the folder's files and that `sha256sum -c` accepts. A machine with none of
 # the tools gets the tarball alone and hears why.
 # Usage: check_release.sh BUILD_DIR
@@ -26,24 +26,36 @@ cmake --build "$build" --target release >"$work/release.log" 2>&1 ||
 folder=$build/release-$version
 checksums_cover "$folder"
 expected=("starsign-$version.tar.gz")
-expect() {  # expect PROGRAM FILE WHAT: FILE is made where PROGRAM is, else WHAT is skipped
-  if command -v "$1" >/dev/null; then
-    expected+=("$2")
+expect() {  # expect PROGRAM WHAT FILE...: the FILEs are made where PROGRAM is, else WHAT is skipped
+  local program=$1 what=$2
+  shift 2
+  if command -v "$program" >/dev/null; then
+    expected+=("$@")
   else
-    grep -q "Skipped $3: .*$1" "$work/release.log" || fail "no reason given for leaving out $3"
+    grep -q "Skipped $what: .*$program" "$work/release.log" || fail "no reason given for leaving out $what"
   fi
 }
-expect dpkg-shlibdeps "starsign_${version}_$(dpkg --print-architecture).deb" "the .deb"
-expect rpmbuild "starsign-$version-1.$(uname -m).rpm" "the .rpm"
-expect x86_64-w64-mingw32-g++ "starsign-$version-win64.zip" "the Windows ZIP and installer"
+expect dpkg-shlibdeps "the .deb" "starsign_${version}_$(dpkg --print-architecture).deb"
+expect rpmbuild "the RPMs" "starsign-$version-1.src.rpm" "starsign-$version-1.$(uname -m).rpm"
+expect x86_64-w64-mingw32-g++ "the Windows ZIP and installer" "starsign-$version-win64.zip"
 if command -v x86_64-w64-mingw32-g++ >/dev/null; then
-  expect makensis "starsign-$version-win64-setup.exe" "the Windows installer"
+  expect makensis "the Windows installer" "starsign-$version-win64-setup.exe"
 fi
 made=$(cd "$folder" && ls | grep -vx SHA256SUMS | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [[ $made == "$wanted" ]] || fail $'the release holds\n'"$made"$'\nnot\n'"$wanted"
 cmp -s "$folder/starsign-$version.tar.gz" "$build/starsign-$version.tar.gz" ||
   fail "the release's tarball is not the dist target's"
+# The RPMs are the spec file's, built from that tarball, and the project packs them.
+if command -v rpmbuild >/dev/null; then
+  srpm=$folder/starsign-$version-1.src.rpm
+  rpm -qpl "$srpm" 2>/dev/null | grep -qx "starsign-$version.tar.gz" ||
+    fail "the source RPM does not hold starsign-$version.tar.gz"
+  for package in "$srpm" "$folder/starsign-$version-1.$(uname -m).rpm"; do
+    [[ $(rpm -qp --queryformat '%{PACKAGER}' "$package" 2>/dev/null) == \
+      'The starsign authors <authors@starsign.invalid>' ]] || fail "$package names no packager"
+  done
+fi
 
 # No tools at all (an empty PATH): the tarball alone, and a reason for each download left out.
 PATH=/nonexistent "$(command -v cmake)" -DSOURCE_DIR="$source" -DBUILD_DIR="$work/bare" \
