@@ -2,8 +2,12 @@
 # lists and tiles, the Start Menu, the taskbar, "Apps & features"): rsvg-convert (Debian's
 # librsvg2-bin) renders each size, icotool (icoutils) packs them, the largest as PNG.
 # Sets STARSIGN_ICON to the file and makes the target windows_icon.
-find_program(RSVG_CONVERT rsvg-convert REQUIRED)
-find_program(ICOTOOL icotool REQUIRED)
+find_program(RSVG_CONVERT rsvg-convert)
+find_program(ICOTOOL icotool)
+if(NOT RSVG_CONVERT OR NOT ICOTOOL)
+  message(FATAL_ERROR "The Windows program's icon is drawn with rsvg-convert and icotool: "
+    "install Debian's packages librsvg2-bin and icoutils")
+endif()
 
 set(icon_source ${PROJECT_SOURCE_DIR}/share/icons/starsign.svg)
 set(icon_folder ${PROJECT_BINARY_DIR}/generated/icon)
