@@ -2,7 +2,8 @@
 # The source tarball that the dist target makes: exactly the tracked files under
 # starsign-VERSION/, in name order, owned by 0/0, every time the last commit's, modes 0644 or
 # 0755 as git records them; unpacked, the README's build-and-test and build-and-start
-# commands work inside it, with no git around.
+# commands work inside it, with no git around, and dist and release refuse with a reason.
+# A checkout with a changed file makes no tarball.
 # Usage: check_dist.sh BUILD_DIR (a build folder of a git checkout)
 set -euo pipefail
 build=$(realpath "$1")
@@ -64,4 +65,22 @@ tail -3 "$work/test.log"
 echo "== $(readme_command README.md run) </dev/null"
 output=$(bash -c "$(readme_command README.md run)" </dev/null 2>&1) ||
   { printf '%s\n' "$output" | tail -20; fail "the README's build and start command failed"; }
+# The tarball's own dist and release would make it again of files that are no commit's.
+for target in dist release; do
+  if cmake --build build --target "$target" >"$work/$target.log" 2>&1 ||
+    ! grep -q 'is none (an unpacked tarball' "$work/$target.log"; then
+    cat "$work/$target.log"
+    fail "the $target target in the unpacked tarball does not refuse, saying why"
+  fi
+done
+
+# A file changed since the last commit would go into the tarball as it is: refused.
+git clone -q "$source" "$work/changed"
+echo changed >>"$work/changed/NEWS"
+if cmake -DSOURCE_DIR="$work/changed" -DPREFIX=starsign-changed -DOUTPUT="$work/changed.tar.gz" \
+  -P "$source/cmake/source_tarball.cmake" >"$work/changed.log" 2>&1 ||
+  ! grep -q 'changed since the last commit' "$work/changed.log" || [[ -e $work/changed.tar.gz ]]; then
+  cat "$work/changed.log"
+  fail "dist does not refuse a file changed since the last commit"
+fi
 echo "dist: $(basename "$tarball") $(sha256sum <"$tarball" | cut -d' ' -f1)"
