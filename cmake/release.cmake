@@ -4,7 +4,7 @@
 # compiler is installed, the Windows ZIP and installer of a cross build nested in this one.
 # What it cannot make here it names, with the reason, and leaves out.
 #   cmake -DSOURCE_DIR=path -DBUILD_DIR=path -DOUTPUT_DIR=path -DVERSION=x.y.z -DCPACK=cpack
-#     -DTARBALL=path -DPACKAGER="Name <address>" -P release.cmake
+#     -DTARBALL=path -P release.cmake
 file(REMOVE_RECURSE ${OUTPUT_DIR})
 file(MAKE_DIRECTORY ${OUTPUT_DIR})
 set(work ${BUILD_DIR}/release-work)
@@ -58,8 +58,7 @@ if(RPMBUILD)
     set(nodeps --nodeps)
   endif()
   run(WORKING_DIRECTORY ${work}/rpm COMMAND sh -c "umask 022 && exec \"$@\"" sh
-    ${RPMBUILD} -ta ${nodeps} --define "_topdir ${work}/rpm" --define "packager ${PACKAGER}"
-    ${work}/rpm/${tarball_name})
+    ${RPMBUILD} -ta ${nodeps} --define "_topdir ${work}/rpm" ${work}/rpm/${tarball_name})
   take(${work}/rpm/SRPMS/*.src.rpm)
   take(${work}/rpm/RPMS/*/*.rpm)
 else()

@@ -52,12 +52,10 @@ print("\n".join(problems) or f"{len(files)} files, {len(members) - len(files)} f
 sys.exit(1 if problems else 0)
 CHECK
 
-# The README's two commands inside the unpacked tarball. The fresh Debian root is checked
-# elsewhere: the nested tests leave it out.
+# The README's two commands inside the unpacked tarball.
 tar -xzf "$tarball" -C "$work"
 cd "$work/starsign-$version"
 [[ ! -e .git ]] || fail "the tarball holds .git"
-cmake -S . -B build -DSTARSIGN_FRESH_DEBIAN_CHECK=OFF >/dev/null
 echo "== $(readme_command README.md test)"
 bash -c "$(readme_command README.md test)" >"$work/test.log" 2>&1 ||
   { tail -50 "$work/test.log"; fail "the README's build and test command failed in the tarball"; }

@@ -107,8 +107,8 @@ expected_langs=$(printf 'ru %s\n' $catalog /usr/share/man/ru/man1/starsign.1.gz 
 [[ $rpm_langs == "$expected_langs" ]] ||
   fail $'files marked with a language:\n'"$rpm_langs"
 echo "== rpmlint"
-rpmlint -r "$source/packaging/starsign.rpmlintrc" "$rpm" ||
-  fail "rpmlint reports more than packaging/starsign.rpmlintrc filters"
+rpmlint -r "$source/cmake/rpmlintrc" "$rpm" ||
+  fail "rpmlint reports more than cmake/rpmlintrc filters"
 rpm_files=$(rpm -qlp "$rpm" 2>/dev/null)
 expected_rpm='/usr/bin/starsign
 /usr/share/doc/starsign

@@ -46,15 +46,10 @@ wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [[ $made == "$wanted" ]] || fail $'the release holds\n'"$made"$'\nnot\n'"$wanted"
 cmp -s "$folder/starsign-$version.tar.gz" "$build/starsign-$version.tar.gz" ||
   fail "the release's tarball is not the dist target's"
-# The RPMs are the spec file's, built from that tarball, and the project packs them.
+# The RPMs are the spec file's, built from that tarball.
 if command -v rpmbuild >/dev/null; then
-  srpm=$folder/starsign-$version-1.src.rpm
-  rpm -qpl "$srpm" 2>/dev/null | grep -qx "starsign-$version.tar.gz" ||
+  rpm -qpl "$folder/starsign-$version-1.src.rpm" 2>/dev/null | grep -qx "starsign-$version.tar.gz" ||
     fail "the source RPM does not hold starsign-$version.tar.gz"
-  for package in "$srpm" "$folder/starsign-$version-1.$(uname -m).rpm"; do
-    [[ $(rpm -qp --queryformat '%{PACKAGER}' "$package" 2>/dev/null) == \
-      'The starsign authors <authors@starsign.invalid>' ]] || fail "$package names no packager"
-  done
 fi
 
 # No tools at all (an empty PATH): the tarball alone, and a reason for each download left out.
