@@ -46,6 +46,11 @@ endif()
 # slash, as the folder itself is recorded too: Ninja compiles in it, and the debugging
 # information names it as the folder of every source. Where both maps fit, as for a build
 # folder inside the sources, the build folder's wins: GCC takes the last map given, Clang
-# the longest.
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-                    -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+# the longest. An RPM build turns this off: rpm rewrites the paths itself when it moves the
+# debugging information and the sources into their debuginfo packages, and finds the
+# sources by those paths.
+option(STARSIGN_MAP_PATHS "Keep the build machine's paths out of the binaries" ON)
+if(STARSIGN_MAP_PATHS)
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+                      -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+endif()
