@@ -4,7 +4,9 @@
 # rpmlint finds nothing in them that packaging/starsign.rpmlintrc does not explain; the
 # binary RPM is not relocatable, marks the licence, the documents and the Russian files as
 # such, carries NEWS as its changelog and every time stamp of the changelog's newest date;
-# its program answers a date. Built twice in a row, the packages are the same bytes.
+# its program answers a date. Built twice in a row, the packages are the same bytes. Built
+# as Fedora builds, it has debuginfo and debugsource packages (this needs debugedit and
+# elfutils).
 # Usage: check_rpm.sh BUILD_DIR (a build folder of a clean git checkout)
 set -euo pipefail
 build=$(realpath "$1")
@@ -103,6 +105,17 @@ mkdir "$work/root"
 (cd "$work/root" && rpm2cpio "$rpm" | cpio -idm --quiet)
 answer=$(printf '21\xd0\xbc\xd0\xb0\xd1\x80\xd1\x82\n' | LC_ALL=C.UTF-8 "$work/root/usr/bin/starsign")
 [[ $answer == *$'\n'Oven* ]] || fail "the packaged program did not answer 21 March"
+
+# As Fedora builds it, with debuginfo and debugsource packages: rpm finds the sources by the
+# paths in the debugging information, and would find none had the build mapped them away.
+tar -xzOf "$tarball" "starsign-$version/packaging/starsign.spec" |
+  sed 's/^%prep$/%debug_package\n\n%prep/' >"$work/debuginfo.spec"
+rm -rf "$topdir" && mkdir "$topdir"
+(cd "$topdir" && rpmbuild -bb "${nodeps[@]}" --nocheck --define "_topdir $topdir" \
+  --define "_sourcedir $work" --define '_debugsource_packages 1' "$work/debuginfo.spec") \
+  >"$work/debuginfo.log" 2>&1 || { tail -20 "$work/debuginfo.log"; fail "rpmbuild with debuginfo failed"; }
+rpm -qlp "$topdir/RPMS/$(uname -m)/starsign-debugsource-$version-1.$(uname -m).rpm" 2>/dev/null |
+  grep -q '/console/main\.cpp$' || fail "the debugsource package lacks console/main.cpp"
 
 echo "rpm: $(basename "$srpm") and $(basename "$rpm") from $(basename "$tarball"), checked"
 for package in "$srpm" "$rpm"; do
