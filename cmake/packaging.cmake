@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: `cpack -G DEB` and
 # `cpack -G RPM` in a Linux build folder, `cpack -G ZIP` and `cpack -G NSIS` in a Windows one.
-# The `dist` target makes the source tarball from the git checkout.
+# The `dist` target makes the source tarball from the git checkout; packaging/starsign.spec
+# makes the RPM of that tarball as RPM distributions build (`rpmbuild -ta`).
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME starsign)

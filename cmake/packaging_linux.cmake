@@ -58,6 +58,8 @@ set(CPACK_STARSIGN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_member_modes.cmake)
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+# Its files belong where they are: CPack would make it relocatable, with "Prefix: /usr".
+set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_PACKAGE_SUMMARY "Tell a star sign from a date typed in Russian")
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP Applications/Text)

@@ -2,7 +2,8 @@
 # The source tarball that the dist target makes: exactly the tracked files under
 # starsign-VERSION/, in name order, owned by 0/0, every time the last commit's, modes 0644 or
 # 0755 as git records them; unpacked, the README's build-and-test and build-and-start
-# commands work inside it, with no git around, and dist and release refuse with a reason.
+# commands work inside it, with no git around, its .deb takes NEWS's time, and dist and
+# release refuse with a reason.
 # A checkout with a changed file makes no tarball.
 # Usage: check_dist.sh BUILD_DIR (a build folder of a git checkout)
 set -euo pipefail
@@ -63,6 +64,15 @@ tail -3 "$work/test.log"
 echo "== $(readme_command README.md run) </dev/null"
 output=$(bash -c "$(readme_command README.md run)" </dev/null 2>&1) ||
   { printf '%s\n' "$output" | tail -20; fail "the README's build and start command failed"; }
+# With no git to ask for the last commit's time, a package takes the newest version's time
+# in NEWS, which the tarball carries, for every file.
+(cd build && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack failed"; }
+news_time=$(date -u -d "$(sed -n '1s/^starsign [0-9.]* (\(.*\))$/\1/p' NEWS)" +%s)
+times=$(dpkg-deb --fsys-tarfile "$work"/deb/*.deb | python3 -c '
+import sys, tarfile
+print(*sorted({m.mtime for m in tarfile.open(fileobj=sys.stdin.buffer, mode="r|")}))')
+[[ $times == "$news_time" ]] || fail "the .deb made in the tarball has times $times, not NEWS's $news_time"
+
 # The tarball's own dist and release would make it again of files that are no commit's.
 for target in dist release; do
   if cmake --build build --target "$target" >"$work/$target.log" 2>&1 ||

@@ -96,6 +96,8 @@ done
 grep -q "^starsign is a small Russian-language console dialogue" <<<"$info" ||
   fail "rpm has no description"
 ! grep -q '^URL' <<<"$info" || fail "rpm has a URL, but the project has no home page"
+[[ $(rpm -qp --queryformat '%{PREFIXES}' "$rpm" 2>/dev/null) == '(none)' ]] ||
+  fail "rpm is relocatable"
 # The changelog is NEWS's: one entry per version, newest first, by the project.
 rpm_changelog=$(rpm -qp --changelog "$rpm" 2>/dev/null)
 [[ $(grep -c '^\* ' <<<"$rpm_changelog") == $(grep -c '^starsign [0-9.]* (' "$source/NEWS") ]] ||
