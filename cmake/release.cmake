@@ -45,7 +45,7 @@ else()
 endif()
 
 # rpmbuild -ta, as an RPM distribution builds, under umask 022: the source RPM takes the
-# modes of the spec file that rpmbuild writes and of the tarball, which is copied at 0644.
+# modes of the RPM spec file that rpmbuild writes and of the tarball, which is copied at 0644.
 # Where rpm knows no package at all (Debian), the build requirements cannot be checked.
 find_program(RPMBUILD rpmbuild)
 if(RPMBUILD)

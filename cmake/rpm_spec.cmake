@@ -1,8 +1,8 @@
 # The RPM spec file's Version and %changelog come from project()'s version and from NEWS:
 #   cmake -DSPEC=path -DVERSION=x.y.z -DNEWS=path -DMAINTAINER="Name <address>"
 #     -DMODE=check|update -P rpm_spec.cmake
-# check fails, with the difference, where the spec file is not what update would make of it;
-# update writes it, and only when something changes. The changelog is the spec file's end.
+# check fails, with the difference, where SPEC is not what update would make of it; update
+# writes it, and only when something changes. The changelog is the end of SPEC.
 file(READ ${SPEC} spec)
 if(NOT spec MATCHES "\nRelease: +([0-9]+)%")
   message(FATAL_ERROR "${SPEC} has no line 'Release: N%{?dist}'")

@@ -46,7 +46,7 @@ wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [[ $made == "$wanted" ]] || fail $'the release holds\n'"$made"$'\nnot\n'"$wanted"
 cmp -s "$folder/starsign-$version.tar.gz" "$build/starsign-$version.tar.gz" ||
   fail "the release's tarball is not the dist target's"
-# The RPMs are the spec file's, built from that tarball.
+# The RPMs are packaging/starsign.spec's, built from that tarball.
 if command -v rpmbuild >/dev/null; then
   rpm -qpl "$folder/starsign-$version-1.src.rpm" 2>/dev/null | grep -qx "starsign-$version.tar.gz" ||
     fail "the source RPM does not hold starsign-$version.tar.gz"
