@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace starsign {
@@ -37,11 +38,18 @@ std::wstring without_ours(std::wstring_view path) {
   return without_folder(path, kFolder, same_ignoring_ascii_case);
 }
 
+// The start of a PATH for a failure's trace, its wide characters cut down to bytes.
+std::string traceOf(std::wstring_view path) {
+  std::string trace;
+  for (const wchar_t character : path.substr(0, 40)) trace += static_cast<char>(character);
+  return trace;
+}
+
 TEST(PathList, AddingTheFolderAndTakingItOffGivesBackTheSameText) {
   const std::vector<std::wstring> paths = {
       L"", L";", L"C:\\a", L"C:\\a;", L"C:\\a;;C:\\b", L";C:\\a", kNearNames, long_path()};
   for (const std::wstring& path : paths) {
-    SCOPED_TRACE(std::string(path.begin(), path.begin() + std::min<std::size_t>(path.size(), 40)));
+    SCOPED_TRACE(traceOf(path));
     const std::wstring added = with_ours(path);
     EXPECT_NE(added, path);
     EXPECT_EQ(without_ours(added), path);
@@ -85,8 +93,7 @@ TEST(PathList, EveryEntryOfTheFolderGoesWithOneSeparator) {
       {L"", L""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(
-        std::string(c.left.begin(), c.left.begin() + std::min<std::size_t>(c.left.size(), 40)));
+    SCOPED_TRACE(traceOf(c.left));
     EXPECT_EQ(without_ours(c.path), c.left);
   }
 }
