@@ -8,6 +8,7 @@ import select
 import signal
 import struct
 import termios
+import time
 
 from dialogue import STARSIGN, environment, process_state, wait_until
 
@@ -72,6 +73,7 @@ class PtySession:
         if program:
             os.write(report, f"{program}\n".encode())
             signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)  # to report the status after a hang-up
             while not (ended := os.waitpid(program, os.WNOHANG))[0]:
                 if select.select([orders[0]], [], [], 0.01)[0]:
                     os.tcsetpgrp(terminal, int(os.read(orders[0], 64)))
@@ -103,10 +105,19 @@ class PtySession:
     def shells_group(self):
         return self.leader
 
+    def hang_up(self):
+        """Closes the terminal's master side, as a terminal window that goes away: the
+        program's side is hung up. With `job` the leader outlives it, to report the status."""
+        os.close(self.fd)
+        self.fd = None
+
     def send(self, data):
         os.write(self.fd, data.encode() if isinstance(data, str) else data)
 
     def _read_some(self, timeout):
+        if self.fd is None:  # hung up: nothing more to read
+            time.sleep(timeout)
+            return False
         ready, _, _ = select.select([self.fd], [], [], timeout)
         if not ready:
             return False
@@ -180,6 +191,7 @@ class PtySession:
         except ChildProcessError:
             pass
         self.report.close()
-        os.close(self.fd)
+        if self.fd is not None:
+            os.close(self.fd)
         os.close(self._orders)
         os.close(self._done)

@@ -8,12 +8,14 @@ import random
 import re
 import shutil
 import signal
+import subprocess
 import tempfile
 import threading
 import time
 import unittest
 
-from dialogue import CLEAR, COLOURS, CYCLE, RESET, START, TIMEOUT
+from dialogue import (CLEAR, COLOURS, CYCLE, RESET, START, STARSIGN, TIMEOUT, environment,
+                      read_exactly)
 from pty_session import PtySession
 
 PLAIN_CYCLE = CYCLE.replace("\n", "\r\n").encode()
@@ -146,6 +148,49 @@ class EndingSignals(unittest.TestCase):
                     self.assertEqual(os.WTERMSIG(status), number)
                     modes = s.local_modes()
                     self.assertTrue(modes & 0o10 and modes & 0o2, "echo and line input")
+
+    def test_an_ending_signal_ends_it_while_input_is_always_ready(self):
+        # Input that never makes the program wait: the wait's descriptor is ready at once.
+        for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT]:
+            for output in ["terminal", "pipe"]:
+                with self.subTest(number.name, output=output):
+                    with open("/dev/zero", "rb") as zeros:
+                        if output == "terminal":
+                            s = started(self, stdin=zeros.fileno())
+                            pid, ended = s.pid, s.wait_for_exit
+                        else:
+                            process = subprocess.Popen([STARSIGN], stdin=zeros,
+                                                       stdout=subprocess.PIPE, env=environment())
+                            self.addCleanup(process.stdout.close)
+                            self.addCleanup(process.kill)
+                            read_exactly(process.stdout.fileno(), CYCLE.encode())
+                            pid = process.pid
+                            ended = lambda: process.wait(TIMEOUT)  # noqa: E731
+                    sent = time.monotonic()
+                    os.kill(pid, number)
+                    status = ended()
+                    self.assertLess(time.monotonic() - sent, 2, "ended at once")
+                    if output == "terminal":
+                        self.assertTrue(os.WIFSIGNALED(status), status)
+                        self.assertEqual(os.WTERMSIG(status), number)
+                        self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
+                        self.assertFalse(s.is_waiting_for_key(), "echo and line input")
+                    else:
+                        self.assertEqual(status, -number)
+
+    def test_a_stopped_job_whose_terminal_hangs_up_ends_by_sighup(self):
+        for waiting in [False, True]:
+            with self.subTest(in_key_wait=waiting):
+                s = in_key_wait(self, job=True) if waiting else started(self, job=True)
+                os.kill(s.pid, signal.SIGTSTP)
+                s.wait_for_state(running=False)
+                s.hang_up()
+                # What a shell sends its jobs when its terminal goes.
+                os.kill(s.pid, signal.SIGHUP)
+                os.kill(s.pid, signal.SIGCONT)
+                status = s.wait_for_exit()
+                self.assertTrue(os.WIFSIGNALED(status), status)
+                self.assertEqual(os.WTERMSIG(status), signal.SIGHUP)
 
 
 class KeyPressGap(unittest.TestCase):

@@ -1,7 +1,12 @@
-// A descriptor that turns readable while one of a set of blocked signals is pending,
-// without taking it.
+// A descriptor that turns readable while one of a set of signals is pending, without taking
+// it: the one way a wait learns that a signal waits.
 //
-// This lets the program keep its stops pending rather than catch them: a stop the program
+// A wait cannot count on having its signals delivered: Linux's pselect, when a descriptor
+// is ready at once, puts the old mask back without delivering the signals its own mask let
+// in, so input that is always ready would keep an ending signal out for good. The watch is
+// in every wait's set instead, and says which signals are pending.
+//
+// It also lets the program keep its stops pending rather than catch them: a stop the program
 // then lets through is the sender's own, so a SIGCONT sent after it discards it, as the
 // kernel does for a stop that is not caught. Sending itself a new stop instead would discard
 // a SIGCONT in flight at that very moment, and leave the program stopped after the last
@@ -14,8 +19,9 @@ namespace starsign {
 
 class PendingSignalWatch {
  public:
-  // `signals` must be blocked for as long as this lives.
-  explicit PendingSignalWatch(const sigset_t& signals);
+  // The signals must be blocked outside the waits for as long as this lives, so that one
+  // sent meanwhile stays pending until it is looked for.
+  PendingSignalWatch(const sigset_t& endings, const sigset_t& stops);
   ~PendingSignalWatch();
   PendingSignalWatch(const PendingSignalWatch&) = delete;
   PendingSignalWatch& operator=(const PendingSignalWatch&) = delete;
@@ -23,13 +29,20 @@ class PendingSignalWatch {
   // The descriptor to wait on, or -1 when the system gave none.
   int fd() const { return fd_; }
 
-  // Whether one of the signals is pending now; readiness may outlast it, so this is what
-  // counts. True when the system cannot tell: letting a stop through that is not pending
-  // does nothing.
-  bool anyPending();
+  struct Pending {
+    int ending = 0;     // an ending signal that is pending, or 0
+    bool stop = false;  // whether a stop is pending
+  };
+
+  // Which of the signals are pending now; readiness may outlast them, so this is what
+  // counts. Where the system cannot tell, no ending (its handler notes it once it is let
+  // in), and a stop when there is a descriptor to have woken the wait: letting a stop
+  // through that is not pending does nothing.
+  Pending pending();
 
  private:
-  sigset_t signals_;
+  sigset_t endings_;
+  sigset_t stops_;
   int fd_ = -1;
 };
 

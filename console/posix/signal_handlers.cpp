@@ -56,11 +56,12 @@ void forEachEndingSignal(Each each) {
 
 SignalHandlers::SignalHandlers() {
   sigprocmask(SIG_SETMASK, nullptr, &found_);
-  sigemptyset(&caught_);
+  sigemptyset(&endings_);
   sigemptyset(&stops_);
   forEachEndingSignal([this](int signal) {
-    if (!isIgnored(signal)) sigaddset(&caught_, signal);
+    if (!isIgnored(signal)) sigaddset(&endings_, signal);
   });
+  caught_ = endings_;
   sigaddset(&caught_, SIGCONT);
   for (const int signal : kStops) {
     if (!isIgnored(signal)) sigaddset(&stops_, signal);

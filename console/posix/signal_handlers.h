@@ -26,6 +26,8 @@ class SignalHandlers {
   const sigset_t& mainLineMask() const { return mainLine_; }
   // While waiting or writing: the ending signals and SIGCONT let in, the stops still held.
   const sigset_t& waitMask() const { return wait_; }
+  // The ending signals given a noting handler: those not ignored at start.
+  const sigset_t& endings() const { return endings_; }
   // The stops that were not ignored at start; they are the ones ever let through.
   const sigset_t& stops() const { return stops_; }
   bool handlesStop(int signal) const { return sigismember(&stops_, signal) == 1; }
@@ -51,8 +53,9 @@ class SignalHandlers {
   sigset_t mainLine_{};
   sigset_t wait_{};
   sigset_t letThrough_{};  // the wait mask without the stops
+  sigset_t endings_{};
   sigset_t stops_{};
-  sigset_t caught_{};  // the signals given a noting handler
+  sigset_t caught_{};  // the signals given a noting handler: the endings and SIGCONT
 };
 
 }  // namespace starsign

@@ -42,7 +42,7 @@ void discardPending(int signal) {
 }  // namespace
 
 Terminal::Terminal(int inFd, int outFd, bool outputTakesEscapes)
-    : pendingStops_(handlers_.stops()),
+    : pendingSignals_(handlers_.endings(), handlers_.stops()),
       inFd_(inFd),
       outFd_(outFd),
       inputIsTerminal_(isatty(inFd) == 1),
@@ -52,7 +52,7 @@ Terminal::Terminal(int inFd, int outFd, bool outputTakesEscapes)
       modes_(inFd) {
   // Without a watch no wait wakes for a stop: the kernel stops the program, if with the
   // terminal as it is.
-  if (pendingStops_.fd() < 0) handlers_.leaveStopsToTheKernel();
+  if (pendingSignals_.fd() < 0) handlers_.leaveStopsToTheKernel();
   foreground_ = askForeground();
   if (foreground_) takeOver();
 }
@@ -104,6 +104,10 @@ void Terminal::giveBack() {
 // when it is the program's, unless it was never given back (a stray continue, during the
 // key wait too, leaves the user's modes as they were taken).
 void Terminal::resume() {
+  // One sent while the program was stopped (a shell's `kill %1` sends SIGTERM, then
+  // SIGCONT; a hang-up, SIGHUP then SIGCONT) is noted as it continues, inside the stop: it
+  // ends the program before the terminal, perhaps gone, is asked anything.
+  endIfNoted({});
   continuesSeen_ = SignalHandlers::continuesNoted();
   foreground_ = askForeground();
   if (foreground_ && !taken_) {
@@ -176,8 +180,8 @@ bool Terminal::inputQueued() {
 
 bool Terminal::waitUntilReady(int fd, bool forReading, std::optional<Deadline> deadline,
                               Point point, std::string_view unfinished) {
-  // A pending stop wakes the wait only where it may be taken.
-  const int stopFd = point == Point::kBetweenTexts ? pendingStops_.fd() : -1;
+  // A pending signal wakes the wait only where a stop may be taken.
+  const int watchFd = point == Point::kBetweenTexts ? pendingSignals_.fd() : -1;
   for (;;) {
     actOnSignals(point, unfinished);
     fd_set readable;
@@ -185,15 +189,16 @@ bool Terminal::waitUntilReady(int fd, bool forReading, std::optional<Deadline> d
     FD_ZERO(&readable);
     FD_ZERO(&writable);
     FD_SET(fd, forReading ? &readable : &writable);
-    if (stopFd >= 0) FD_SET(stopFd, &readable);
+    if (watchFd >= 0) FD_SET(watchFd, &readable);
     timespec limit{};
     if (deadline) limit = timeLeftUntil(*deadline);
-    // Atomically lets the ending signals and SIGCONT in for the wait alone: one that came
-    // while the program was busy is delivered here and ends the wait at once.
-    const int ready = pselect(std::max(fd, stopFd) + 1, &readable, &writable, nullptr,
+    // Atomically lets the ending signals and SIGCONT in for the wait alone: one that comes
+    // while the program sleeps here ends the wait. One that came while the program was busy
+    // wakes it through the watch: with `fd` ready at once, none is delivered.
+    const int ready = pselect(std::max(fd, watchFd) + 1, &readable, &writable, nullptr,
                               deadline ? &limit : nullptr, &handlers_.waitMask());
-    if (ready > 0 && stopFd >= 0 && FD_ISSET(stopFd, &readable)) {
-      stopMayBePending_ = true;  // taken first; the descriptor is asked again after
+    if (ready > 0 && watchFd >= 0 && FD_ISSET(watchFd, &readable)) {
+      signalMayBePending_ = true;  // taken first; the descriptor is asked again after
       continue;
     }
     if (ready > 0) return true;
@@ -202,16 +207,20 @@ bool Terminal::waitUntilReady(int fd, bool forReading, std::optional<Deadline> d
   }
 }
 
+// Where the program learns that a signal waits: noted by its handler, or pending still. A
+// system without a watch is asked at every wait, for the endings alone (its stops are the
+// kernel's).
 void Terminal::actOnSignals(Point point, std::string_view unfinished) {
   endIfNoted(unfinished);
   if (point == Point::kInsideText) return;
-  if (stopMayBePending_) {
-    stopMayBePending_ = false;
-    if (pendingStops_.anyPending()) stopNow();
+  if (signalMayBePending_ || pendingSignals_.fd() < 0) {
+    signalMayBePending_ = false;
+    const PendingSignalWatch::Pending pending = pendingSignals_.pending();
+    if (pending.ending != 0) endBy(pending.ending, unfinished);
+    if (pending.stop) stopNow();
   }
   if (continuesSeen_ != SignalHandlers::continuesNoted()) resume();
-  // One sent while the program was stopped (a shell's `kill %1` sends SIGTERM, then
-  // SIGCONT) is noted as it continues, inside the stop.
+  // One let in meanwhile, by the writes that gave the terminal back or took it over.
   endIfNoted(unfinished);
 }
 

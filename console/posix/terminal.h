@@ -14,7 +14,9 @@
 // (the waits for input) stops and continues are taken: a stop gives the terminal back, then
 // is let through while still pending, so that a continue sent meanwhile discards it. Inside
 // a write only an ending signal is acted on: the text the write cut is finished within a
-// short wait, the terminal is given back and the process ends by that signal.
+// short wait, the terminal is given back and the process ends by that signal. Whether a
+// signal waits is asked of its handler's note and, in the waits, of the pending signals'
+// watch, whatever the input: a wait that finds its input ready lets no signal in.
 #pragma once
 
 #include <sys/types.h>
@@ -116,7 +118,7 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
   bool writableWithin(Deadline deadline) noexcept;
 
   SignalHandlers handlers_;
-  PendingSignalWatch pendingStops_;
+  PendingSignalWatch pendingSignals_;
   const int inFd_;
   const int outFd_;
   const bool inputIsTerminal_;
@@ -125,12 +127,12 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
   const pid_t ownGroup_;
   InputModes modes_;
 
-  bool foreground_ = false;        // the last answer to askForeground()
-  bool taken_ = false;             // taken over from the user, not given back since
-  bool keyWaitOn_ = false;         // the program is in its key wait
-  bool coloursWanted_ = false;     // the program's colours belong on the screen
-  bool coloursShown_ = false;      // they are on the screen now, to be reset
-  bool stopMayBePending_ = false;  // the watch woke a wait; anyPending() is to tell
+  bool foreground_ = false;          // the last answer to askForeground()
+  bool taken_ = false;               // taken over from the user, not given back since
+  bool keyWaitOn_ = false;           // the program is in its key wait
+  bool coloursWanted_ = false;       // the program's colours belong on the screen
+  bool coloursShown_ = false;        // they are on the screen now, to be reset
+  bool signalMayBePending_ = false;  // the watch woke a wait; pending() is to tell
   unsigned long continuesSeen_ = 0;
   OutOfMemoryHook outOfMemory_{*this};  // last: set once all it reaches is there
 };
