@@ -193,6 +193,41 @@ class EndingSignals(unittest.TestCase):
                 self.assertEqual(os.WTERMSIG(status), signal.SIGHUP)
 
 
+class GivenBackOnAFreshLine(unittest.TestCase):
+    """The terminal goes back with the cursor at the start of a line, so that what the shell
+    writes then (its job line, "Quit") starts a line of its own; a file gets only the
+    dialogue's bytes."""
+
+    def test_the_cursor_goes_to_a_fresh_line_only_from_the_middle_of_one_on_a_terminal(self):
+        prompt_end = PLAIN_CYCLE.decode()[-10:]
+        # A key or a signal sent; SIGTERM while reading, as Ctrl+C would echo "^C" there.
+        cases = [("Ctrl+Z in the key wait", "\x1a", True, "Oven\r\n" + RESET),
+                 ("Ctrl+\\ in the key wait", "\x1c", True, "Oven\r\n" + RESET),
+                 ("Ctrl+C in the key wait", "\x03", True, "Oven\r\n" + RESET),
+                 ("SIGTERM while reading", signal.SIGTERM, False, prompt_end + RESET)]
+        for name, sent, waiting, end in cases:
+            with self.subTest(name):
+                s = in_key_wait(self, job=True) if waiting else started(self, job=True)
+                if isinstance(sent, str):
+                    s.send(sent)
+                else:
+                    os.kill(s.pid, sent)
+                s.wait_for(lambda: s.output.endswith(RESET.encode()), "the terminal given back")
+                self.assertTrue(s.output.endswith(end.encode()), s.output[-40:])
+
+    def test_output_into_a_file_gets_no_line_of_its_own(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "output")
+            s = PtySession(wrapper=("sh", "-c", f'exec "$@" > {path}', "sh"))
+            self.addCleanup(s.close)
+            s.send("21март\r")
+            s.wait_for_key_wait()
+            s.send("\x1c")  # Ctrl+\\
+            self.assertEqual(os.WTERMSIG(s.wait_for_exit()), signal.SIGQUIT)
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), (CYCLE + "Oven").encode())
+
+
 class KeyPressGap(unittest.TestCase):
     def test_a_signal_while_waiting_for_the_rest_of_a_key_press_loses_no_key(self):
         s = in_key_wait(self)

@@ -587,9 +587,12 @@ class OutputCutByAnEndingSignal(unittest.TestCase):
             s.send("\x11")  # Ctrl+Q, within the time the rest of a cut text is given
             s.wait_for_exit()
         texts = [CLEAR, COLOURS, TITLE, PROMPT] + ["Oven", COLOURS, TITLE, PROMPT] * 20000
-        ends = itertools.accumulate(len(text.encode()) for text in texts)
-        cut_text_end = next(end for end in ends if end >= taken)
-        self.assertEqual(s.output, "".join(texts).encode()[:cut_text_end] + RESET.encode())
+        ends = list(itertools.accumulate(len(text.encode()) for text in texts))
+        cut = next(n for n, end in enumerate(ends) if end >= taken)
+        # After the answer, or the colours that follow it, the cursor is inside a line.
+        fresh_line = "\n" if texts[cut] == "Oven" or texts[cut - 1] == "Oven" else ""
+        self.assertEqual(s.output,
+                         "".join(texts).encode()[:ends[cut]] + (fresh_line + RESET).encode())
 
     @staticmethod
     def drain_slowly_and_end(s, seconds):
@@ -767,14 +770,21 @@ class TerminalFailures(unittest.TestCase):
         _, clean, log = self.traced(self.two_dates_with_key_waits, "ioctl")
         self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
         entering, leaving = strace_ordinals(log, "ioctl", lambda line: "TCSETS" in line)[:2]
-        cases = [("EIO", leaving, True), ("EINTR", leaving, False), ("EIO", entering, True)]
+        # From the switch back on, every switch fails: line input never comes back, yet the
+        # colours are reset before the failure is told.
+        cases = [("EIO", leaving, True), ("EINTR", leaving, False), ("EIO", entering, True),
+                 ("EIO", f"{leaving}+", True)]
         for error, ordinal, fails in cases:
-            with self.subTest(error, entering=ordinal == entering):
+            with self.subTest(error, entering=ordinal == entering,
+                              every_later_one=ordinal != leaving):
                 s, status, _ = self.traced(self.two_dates_with_key_waits, "ioctl", (error, ordinal))
-                self.assertTrue(has_line_input(s.local_modes()))
+                if ordinal != f"{leaving}+":
+                    self.assertTrue(has_line_input(s.local_modes()))
                 if fails:
                     self.assertEqual(os.waitstatus_to_exitcode(status), 1)
-                    self.assertIn(b"starsign: cannot set the terminal's input mode", s.output)
+                    self.assertIn(
+                        (RESET + "starsign: cannot set the terminal's input mode").encode(),
+                        s.output)
                     self.assertEqual(s.output.count(b"Oven"), 1, "no token read in the key wait's mode")
                 else:
                     self.assertEqual(os.waitstatus_to_exitcode(status), 0)

@@ -10,12 +10,15 @@ from dialogue import STARSIGN, environment, key_wait_modes, process_state, proce
 from tmux_window import PROMPT_ROW, RED_ON_AQUA, TITLE_ROW, Window
 
 
-class ShellWindow(Window):
-    """A window running a shell; dash, because it leaves the terminal's modes alone, so
-    whatever a stopped program left behind is what the shell sees."""
+SHELLS = {"dash": "dash -i", "bash": "bash --norc --noprofile -i"}
 
-    def __init__(self, folder):
-        super().__init__(folder, "dash -i", environment(TERM="xterm"))
+
+class ShellWindow(Window):
+    """A window running a shell; dash by default, because it leaves the terminal's modes
+    alone, so whatever a stopped program left behind is what the shell sees."""
+
+    def __init__(self, folder, shell="dash"):
+        super().__init__(folder, SHELLS[shell], environment(TERM="xterm", HISTFILE="/dev/null"))
         self.folder = folder
 
     def local_modes(self):
@@ -220,6 +223,37 @@ class Screen(unittest.TestCase):
         w.wait_for(lambda: "Oven" in w.rows(), "the answer")
         typed = next(row for row in w.rows(colours=True) if row.endswith("21март"))
         self.assertIn(RED_ON_AQUA, typed)
+
+
+@unittest.skipUnless(shutil.which("tmux") and shutil.which("dash") and shutil.which("bash"),
+                     "needs tmux, dash and bash")
+class ShellManners(unittest.TestCase):
+    """What the shell writes when the job stops or quits starts a line of its own."""
+
+    def started_under(self, shell):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        w = ShellWindow(folder.name, shell)
+        self.addCleanup(w.close)
+        w.type(STARSIGN)
+        w.press("Enter")
+        w.wait_for_row(1, PROMPT_ROW)
+        return w
+
+    def test_the_shells_line_after_ctrl_z_or_ctrl_backslash_in_the_key_wait_is_its_own(self):
+        for shell in SHELLS:
+            for key, said in [("C-z", "Stopped"), ("C-\\", "Quit")]:
+                with self.subTest(shell, key=key):
+                    w = self.started_under(shell)
+                    w.type("21март")
+                    w.press("Enter")
+                    w.wait_for_row(3, "Oven")
+                    w.wait_for(w.is_waiting_for_key, "the key wait")
+                    w.press(key)
+                    w.wait_for(lambda: any(said in row for row in w.rows()), f"{said!r}")
+                    rows = w.rows()
+                    self.assertEqual(rows[3], "Oven")
+                    self.assertTrue(any(row.startswith(("[1]", said)) for row in rows), rows)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,9 @@ namespace {
 // Default colours; erasing below the cursor gives the empty part of the window back its
 // own background. What the dialogue printed stays on the screen.
 constexpr std::string_view kDefaultColours = "\x1b[0m\x1b[J";
+// The same after a line feed: the erase then clears the fresh line too.
+constexpr std::string_view kFreshLineInDefaultColours = "\n\x1b[0m\x1b[J";
+static_assert(kFreshLineInDefaultColours.substr(1) == kDefaultColours);
 
 // How long an ending signal waits for the terminal to take the rest of a text it cut.
 constexpr std::chrono::milliseconds kFinishingTime(50);
@@ -74,6 +77,9 @@ bool Terminal::askForeground() const {
 
 void Terminal::takeOver() {
   taken_ = true;
+  // Whoever had the terminal meanwhile left the cursor at a line's start: a shell, after
+  // the command line that brought the program back.
+  line_ = LinePosition();
   // Without the user's modes there is nothing to give back after a key wait.
   if (inputIsTerminal_ && !modes_.takeUsersModes()) {
     failWithErrno("cannot read the terminal's input mode");
@@ -88,12 +94,25 @@ void Terminal::takeOver() {
 
 void Terminal::release() {
   if (!taken_) return;
-  setInputMode(InputMode::kUser);
-  if (coloursShown_) {
-    coloursShown_ = false;
-    write(kDefaultColours);
-  }
+  // The colours are reset even when the mode cannot be given back: output may still work.
+  const bool usersMode = modes_.set(InputMode::kUser);
+  const int modeError = errno;
+  const std::string_view bytes = givingBack();
+  coloursShown_ = false;
+  write(bytes);
   taken_ = false;
+  if (!usersMode) {
+    errno = modeError;
+    failWithErrno("cannot set the terminal's input mode");
+  }
+}
+
+// What to write as the terminal goes back: a line feed from the middle of a line, then the
+// default colours where the program's are on the screen.
+std::string_view Terminal::givingBack() const {
+  const std::string_view fromHere =
+      line_.atLineStart() ? kFreshLineInDefaultColours.substr(1) : kFreshLineInDefaultColours;
+  return coloursShown_ ? fromHere : fromHere.substr(0, fromHere.size() - kDefaultColours.size());
 }
 
 void Terminal::giveBack() {
@@ -287,6 +306,9 @@ ssize_t Terminal::writeSome(int fd, std::string_view bytes) {
   if (!SignalHandlers::notedEnding()) written = ::write(fd, bytes.data(), bytes.size());
   const int error = errno;
   sigprocmask(SIG_SETMASK, &handlers_.mainLineMask(), nullptr);
+  if (written > 0 && outputIsTerminal_) {
+    line_.follow(bytes.substr(0, static_cast<std::size_t>(written)));
+  }
   errno = error;
   return written;
 }
@@ -300,8 +322,9 @@ void Terminal::waitUntilWritable(int fd, std::string_view unfinished) {
 }
 
 // Finishes the text a write cut, within a short wait, so that the terminal is left with
-// whole characters and sequences; gives the terminal back (the colours only when the text
-// was finished, or the reset would land inside it) and ends the process by `signal`.
+// whole characters and sequences; gives the terminal back (the line feed and the colours
+// only when the text was finished, or they would land inside it) and ends the process by
+// `signal`.
 void Terminal::endBy(int signal, std::string_view unfinished) {
   const Deadline deadline = std::chrono::steady_clock::now() + kFinishingTime;
   const bool whole = !outputIsTerminal_ || finishWithin(unfinished, deadline);
@@ -313,12 +336,12 @@ void Terminal::giveBackAtOnce() noexcept {
   giveBackWithin(std::chrono::steady_clock::now() + kFinishingTime, true);
 }
 
-void Terminal::giveBackWithin(Deadline deadline, bool resetColours) noexcept {
+void Terminal::giveBackWithin(Deadline deadline, bool afterWholeText) noexcept {
   if (!taken_) return;
   modes_.set(InputMode::kUser);  // TCSANOW never waits for the output
-  if (coloursShown_ && resetColours && writableWithin(deadline)) {
-    [[maybe_unused]] const ssize_t written =
-        ::write(outFd_, kDefaultColours.data(), kDefaultColours.size());
+  const std::string_view bytes = givingBack();
+  if (!bytes.empty() && afterWholeText && writableWithin(deadline)) {
+    [[maybe_unused]] const ssize_t written = ::write(outFd_, bytes.data(), bytes.size());
   }
 }
 
@@ -328,6 +351,7 @@ bool Terminal::finishWithin(std::string_view bytes, Deadline deadline) {
     if (!writableWithin(deadline)) return false;
     const ssize_t written = ::write(outFd_, bytes.data(), 1);
     if (written > 0) {
+      line_.follow(bytes.substr(0, 1));
       bytes.remove_prefix(1);
     } else if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
       return false;

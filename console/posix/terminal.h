@@ -17,6 +17,9 @@
 // short wait, the terminal is given back and the process ends by that signal. Whether a
 // signal waits is asked of its handler's note and, in the waits, of the pending signals'
 // watch, whatever the input: a wait that finds its input ready lets no signal in.
+//
+// The terminal goes back on a fresh line: with the cursor in the middle of one (after an
+// answer), a line feed comes first, before the colour reset that then clears the new line.
 #pragma once
 
 #include <sys/types.h>
@@ -29,6 +32,7 @@
 #include <string_view>
 
 #include "console/posix/input_mode.h"
+#include "console/posix/line_position.h"
 #include "console/posix/out_of_memory_hook.h"
 #include "console/posix/pending_signal.h"
 #include "console/posix/signal_handlers.h"
@@ -69,7 +73,8 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
   // Writes all of `bytes` to standard output; see writeAll for `textEnds`.
   void write(std::string_view bytes, std::span<const std::uint32_t> textEnds = {});
 
-  // The dialogue is over: the input mode and the colours as found. A failure is reported.
+  // The dialogue is over: the input mode and the colours as found, the cursor on a fresh
+  // line. A failure is reported, once the rest is done.
   void giveBack();
 
   // For as long as it lives, typed bytes reach the program at once and are not echoed;
@@ -110,10 +115,11 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
   bool waitUntilReady(int fd, bool forReading, std::optional<Deadline> deadline, Point point,
                       std::string_view unfinished = {});
   void setInputMode(InputMode mode);
+  std::string_view givingBack() const;
   [[noreturn]] void endBy(int signal, std::string_view unfinished);
-  // On the way out at once: the user's input mode, and the default colours when
-  // `resetColours` and the terminal takes them by `deadline`.
-  void giveBackWithin(Deadline deadline, bool resetColours) noexcept;
+  // On the way out at once: the user's input mode and, when `afterWholeText` and the
+  // terminal takes them by `deadline`, the line feed and the default colours.
+  void giveBackWithin(Deadline deadline, bool afterWholeText) noexcept;
   bool finishWithin(std::string_view bytes, Deadline deadline);
   bool writableWithin(Deadline deadline) noexcept;
 
@@ -126,6 +132,7 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
   const bool outputTakesEscapes_;
   const pid_t ownGroup_;
   InputModes modes_;
+  LinePosition line_;  // followed only on a terminal: a pipe gets no line of its own
 
   bool foreground_ = false;          // the last answer to askForeground()
   bool taken_ = false;               // taken over from the user, not given back since
