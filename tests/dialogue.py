@@ -85,6 +85,12 @@ def process_switches(pid):
         return sum(int(line.split()[1]) for line in f if "ctxt_switches:" in line)
 
 
+def process_sleeps(pid):
+    """How many times process `pid` has gone to sleep."""
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
+
+
 def process_state(pid):
     """The state letter /proc gives process `pid` (R, S, T when stopped, Z), or "gone"."""
     try:

@@ -15,7 +15,7 @@ import time
 import unittest
 
 from dialogue import (CLEAR, COLOURS, CYCLE, RESET, START, STARSIGN, TIMEOUT, environment,
-                      read_exactly)
+                      process_sleeps, read_exactly)
 from pty_session import PtySession
 
 PLAIN_CYCLE = CYCLE.replace("\n", "\r\n").encode()
@@ -226,6 +226,37 @@ class GivenBackOnAFreshLine(unittest.TestCase):
             self.assertEqual(os.WTERMSIG(s.wait_for_exit()), signal.SIGQUIT)
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), (CYCLE + "Oven").encode())
+
+
+class ShownAgainAfterAStop(unittest.TestCase):
+    """Stopped in the word prompt and back in the foreground, the program shows its title
+    and prompt again, as a line editor does; a continue without a stop, or in the
+    background, shows nothing."""
+
+    def test_continues_alone_show_nothing_and_a_stop_then_the_foreground_shows_the_prompt(self):
+        s = started(self, job=True)
+        for _ in range(20):
+            slept = process_sleeps(s.pid)
+            os.kill(s.pid, signal.SIGCONT)
+            s.wait_for(lambda: process_sleeps(s.pid) > slept and s.state() == "S",
+                       "the continue taken")
+        os.kill(s.pid, signal.SIGTSTP)
+        s.wait_for_state(running=False)
+        os.kill(s.pid, signal.SIGCONT)
+        s.wait_for_output(START + RESET + COLOURS + PLAIN_CYCLE.decode())
+
+    def test_continued_in_the_background_it_stops_for_input_and_shows_the_prompt_in_front(self):
+        s = started(self, job=True)
+        os.kill(s.pid, signal.SIGTSTP)
+        s.wait_for_state(running=False)
+        s.give_terminal_to(s.shells_group())
+        os.kill(s.pid, signal.SIGCONT)  # bg: its read stops it, as it would any job
+        s.wait_for(lambda: s.state() == "T", "the stop for terminal input")
+        s.give_terminal_to(s.pid)
+        os.kill(s.pid, signal.SIGCONT)  # fg
+        s.wait_for_output(START + RESET + COLOURS + PLAIN_CYCLE.decode())
+        s.send("21март\r")
+        s.wait_for(lambda: s.output.endswith("21март\r\nOven".encode()), "the answer")
 
 
 class KeyPressGap(unittest.TestCase):

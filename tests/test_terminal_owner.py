@@ -461,7 +461,8 @@ class StopsSentByHand(unittest.TestCase):
         os.kill(s.pid, signal.SIGTSTP)  # while reading, after the key wait is over
         s.wait_for_state(running=False)
         os.kill(s.pid, signal.SIGCONT)
-        s.wait_for(lambda: s.output.endswith(COLOURS.encode()), "the colours back")
+        s.wait_for(lambda: s.output.endswith((COLOURS + CYCLE.replace("\n", "\r\n")).encode()),
+                   "the colours, the title and the prompt back")
         time.sleep(0.1)
         self.assertTrue(has_line_input(s.local_modes()), "no key wait's mode outside it")
         s.send("20апрель\r")
@@ -473,10 +474,10 @@ class TerminalTakenAwayWithoutAStop(unittest.TestCase):
         s = in_key_wait(self, job=True)
         s.give_terminal_to(s.shells_group())
         painted = s.output.count(COLOURS.encode())
-        slept = sleeps(s.pid)
         os.kill(s.pid, signal.SIGCONT)
-        # Asleep again: the continue has been acted on, in the background.
-        s.wait_for(lambda: sleeps(s.pid) > slept and s.state() == "S", "the continue taken")
+        # The continue taken, in the background: the read of the terminal stops it.
+        s.wait_for_state(running=False)
+        self.assertEqual(s.output.count(COLOURS.encode()), painted)
         s.give_terminal_to(s.pid)
         os.kill(s.pid, signal.SIGCONT)
         s.wait_for(lambda: s.output.count(COLOURS.encode()) > painted, "the colours painted again")
@@ -539,12 +540,6 @@ def ignored_signals(pid):
     with open(f"/proc/{pid}/status") as f:
         mask = next(int(line.split()[1], 16) for line in f if line.startswith("SigIgn:"))
     return {number for number in range(1, 65) if mask & (1 << (number - 1))}
-
-
-def sleeps(pid):
-    """How many times process `pid` has gone to sleep."""
-    with open(f"/proc/{pid}/status") as f:
-        return next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
 
 
 class OutputCutByAnEndingSignal(unittest.TestCase):

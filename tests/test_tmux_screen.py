@@ -53,6 +53,18 @@ class ShellWindow(Window):
     def coloured_rows(self):
         return [row for row in self.rows(colours=True) if "106m" in row or "31m" in row]
 
+    def job(self):
+        """The pid of the shell's one job."""
+        path = os.path.join(self.folder, "job")
+        self.type(f"jobs -p > {path}")
+        self.press("Enter")
+        self.wait_for(lambda: os.path.exists(path) and os.path.getsize(path), "the job's pid")
+        with open(path) as f:
+            return int(f.read())
+
+    def titles(self):
+        return sum(row.endswith(TITLE_ROW) for row in self.rows())
+
 
 @unittest.skipUnless(shutil.which("tmux") and shutil.which("dash"), "needs tmux and dash")
 class BackgroundJobs(unittest.TestCase):
@@ -69,14 +81,7 @@ class BackgroundJobs(unittest.TestCase):
         return self.window
 
     def job(self):
-        """The pid of the shell's one job."""
-        w = self.window
-        path = os.path.join(w.folder, "job")
-        w.type(f"jobs -p > {path}")
-        w.press("Enter")
-        w.wait_for(lambda: os.path.exists(path) and os.path.getsize(path), "the job's pid")
-        with open(path) as f:
-            return int(f.read())
+        return self.window.job()
 
     def stopped(self, pid):
         self.window.wait_for(lambda: process_state(pid) == "T", "the job to stop")
@@ -221,14 +226,22 @@ class Screen(unittest.TestCase):
         w.type("21март")
         w.press("Enter")
         w.wait_for(lambda: "Oven" in w.rows(), "the answer")
-        typed = next(row for row in w.rows(colours=True) if row.endswith("21март"))
-        self.assertIn(RED_ON_AQUA, typed)
+        shown_again = [row for row in w.rows(colours=True) if row.endswith(TITLE_ROW)][-1]
+        self.assertIn(RED_ON_AQUA, shown_again)
+
+
+def after(command, rows):
+    """The rows below the last one where `command` was typed after the shell's prompt."""
+    typed = [n for n, row in enumerate(rows) if row.endswith(f" {command}")]
+    return rows[typed[-1] + 1:] if typed else []
 
 
 @unittest.skipUnless(shutil.which("tmux") and shutil.which("dash") and shutil.which("bash"),
                      "needs tmux, dash and bash")
 class ShellManners(unittest.TestCase):
-    """What the shell writes when the job stops or quits starts a line of its own."""
+    """What the shell writes when the job stops or quits starts a line of its own; after a
+    stop in the word prompt, `bg` stops it again for terminal input (as `cat &`), and `fg`
+    shows the title and the prompt again, as a line editor does."""
 
     def started_under(self, shell):
         folder = tempfile.TemporaryDirectory()
@@ -254,6 +267,33 @@ class ShellManners(unittest.TestCase):
                     rows = w.rows()
                     self.assertEqual(rows[3], "Oven")
                     self.assertTrue(any(row.startswith(("[1]", said)) for row in rows), rows)
+
+    def test_after_ctrl_z_in_the_word_prompt_bg_stops_it_for_input_and_fg_shows_the_prompt(self):
+        for shell in SHELLS:
+            with self.subTest(shell):
+                w = self.started_under(shell)
+                w.press("C-z")
+                pid = w.job()
+                w.wait_for(lambda: process_state(pid) == "T", "the stop")
+                switches = process_switches(pid)
+                w.type("bg")
+                w.press("Enter")
+                w.wait_for(lambda: process_switches(pid) > switches and process_state(pid) == "T",
+                           "the job to go on and stop for terminal input")
+                w.type("jobs")
+                w.press("Enter")
+                w.wait_for(lambda: any("Stopped" in row for row in after("jobs", w.rows())),
+                           "jobs to say Stopped")
+                self.assertEqual(w.titles(), 1, "nothing shown in the background")
+                w.type("fg")
+                w.press("Enter")
+                w.wait_for(lambda: w.titles() == 2, "the title shown again")
+                # Below the command line and the shell's line naming the job.
+                self.assertEqual(after("fg", w.rows())[1:3], [TITLE_ROW, PROMPT_ROW])
+                w.type("21март")
+                w.press("Enter")
+                w.wait_for(lambda: after("fg", w.rows())[3:5] == ["21март", "Oven"],
+                           "the answer")
 
 
 if __name__ == "__main__":

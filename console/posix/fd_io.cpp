@@ -1,8 +1,10 @@
 #include "console/posix/fd_io.h"
 
+#include "console/posix/fixed_text_runs.h"
 #include "console/posix/terminal.h"
 
 namespace starsign {
+
 FdOutput::FdOutput(Terminal& terminal)
     : terminal_(terminal),
       keepsInnerEnds_(terminal.finishesCutTexts()),
@@ -33,7 +35,7 @@ void FdOutput::flush() {
 
 std::size_t FdInput::read(std::span<char> buffer) {
   output_.flush();
-  return terminal_.read(buffer);
+  return terminal_.read(buffer, shown_.lastPutOut());
 }
 
 }  // namespace starsign

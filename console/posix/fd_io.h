@@ -11,6 +11,7 @@
 
 namespace starsign {
 
+class FixedTextRuns;
 class Terminal;
 
 // Output held in a large block until it is full or flush() is called. Each block starts
@@ -59,15 +60,18 @@ class FdOutput {
 };
 
 // Input that writes out all output before every read, so that the user sees it before the
-// program waits, and none is lost when the read fails.
+// program waits, and none is lost when the read fails. The fixed texts put out last are
+// what the read answers: the terminal shows them again when a stop interrupted it.
 class FdInput final : public ByteSource {
  public:
-  FdInput(Terminal& terminal, FdOutput& output) : terminal_(terminal), output_(output) {}
+  FdInput(Terminal& terminal, FdOutput& output, const FixedTextRuns& shown)
+      : terminal_(terminal), output_(output), shown_(shown) {}
   std::size_t read(std::span<char> buffer) override;
 
  private:
   Terminal& terminal_;
   FdOutput& output_;
+  const FixedTextRuns& shown_;
 };
 
 }  // namespace starsign

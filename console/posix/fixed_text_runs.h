@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/posix/fd_io.h"
+#include "console/posix/write_loop.h"
 
 namespace starsign {
 
@@ -36,7 +37,15 @@ class FixedTextRuns {
     // Still as texts of their own, so that a write an ending signal cuts is finished up to
     // the end of the text it cut, not of the run.
     output_.write(held_->text, std::span(held_->ends).first(held_->texts - 1));
+    putOutLast_ = held_;
     held_ = &none_;
+  }
+
+  // The run put out last, as it went out: before a read, what the read answers (the title
+  // and the prompt), to be shown again when the read was left for a while.
+  Texts lastPutOut() const {
+    if (putOutLast_ == &none_) return {};
+    return {putOutLast_->text, std::span(putOutLast_->ends).first(putOutLast_->texts - 1)};
   }
 
  private:
@@ -58,6 +67,7 @@ class FixedTextRuns {
   FdOutput& output_;
   Run none_;
   Run* held_ = &none_;
+  const Run* putOutLast_ = &none_;
   std::deque<Run> runs_;  // every run joined so far; a deque keeps each in its place
 };
 

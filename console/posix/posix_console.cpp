@@ -48,7 +48,7 @@ PosixConsole::PosixConsole(const std::string& charset)
       inputIsTerminal_(terminal_->inputIsTerminal()),
       output_(*terminal_),
       fixedTexts_(*charset_, output_),
-      input_(*terminal_, output_),
+      input_(*terminal_, output_, fixedTexts_),
       tokens_(input_, kLongestKeptToken) {
   if (inputIsTerminal_) charset_->prepareForKeyPresses();
 }

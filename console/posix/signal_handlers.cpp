@@ -1,5 +1,6 @@
 #include "console/posix/signal_handlers.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -42,6 +43,13 @@ void noteContinue(int) {
 bool isIgnored(int signal) {
   struct sigaction current {};
   return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// How often the program has given up the processor of its own accord, or -1 when the
+// system does not say.
+long timesAsleep() {
+  rusage usage{};
+  return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_nvcsw : -1;
 }
 
 template <typename Each>
@@ -107,11 +115,15 @@ unsigned long SignalHandlers::continuesNoted() {
   return static_cast<unsigned long>(continueNotes);
 }
 
-bool SignalHandlers::letStopsThrough() const {
-  const unsigned long before = continuesNoted();
+SignalHandlers::StopsLetThrough SignalHandlers::letStopsThrough() const {
+  const unsigned long continuesBefore = continuesNoted();
+  const long sleepsBefore = timesAsleep();
   sigprocmask(SIG_SETMASK, &letThrough_, nullptr);
   sigprocmask(SIG_SETMASK, &mainLine_, nullptr);
-  return continuesNoted() != before;
+  // Nothing else in between gives up the processor: a sleep there was a stop.
+  const long sleepsAfter = timesAsleep();
+  return {.stopped = sleepsBefore >= 0 && sleepsAfter > sleepsBefore,
+          .continued = continuesNoted() != continuesBefore};
 }
 
 void SignalHandlers::leaveStopsToTheKernel() {

@@ -37,9 +37,13 @@ class SignalHandlers {
   // How many continues have been noted since start; a change means one came.
   static unsigned long continuesNoted();
 
+  struct StopsLetThrough {
+    bool stopped;    // the program was stopped, not only sent a stop that a continue overtook
+    bool continued;  // a continue was noted meanwhile
+  };
   // Lets the held stops through, then holds them again: a pending one stops the program
-  // here until a continue. True when a continue was noted meanwhile.
-  bool letStopsThrough() const;
+  // here until a continue.
+  StopsLetThrough letStopsThrough() const;
 
   // For a system that cannot watch pending signals: the stops are left unblocked at their
   // default action, so they still stop the program, with the terminal as it is.

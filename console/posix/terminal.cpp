@@ -90,6 +90,10 @@ void Terminal::takeOver() {
     coloursShown_ = true;
     write(kProgramColours);
   }
+  // The shell wrote its lines meanwhile: what the read answers shows again below them.
+  const bool showAgain = stoppedSinceTaken_ && inputIsTerminal_ && outputIsTerminal_;
+  stoppedSinceTaken_ = false;
+  if (showAgain) write(shownBeforeRead_.bytes, shownBeforeRead_.innerEnds);
 }
 
 void Terminal::release() {
@@ -149,7 +153,14 @@ void Terminal::setInputMode(InputMode mode) {
   if (!modes_.set(mode)) failWithErrno("cannot set the terminal's input mode");
 }
 
-std::size_t Terminal::read(std::span<char> buffer) {
+std::size_t Terminal::read(std::span<char> buffer, Texts shownBefore) {
+  shownBeforeRead_ = shownBefore;
+  const std::size_t got = readInput(buffer);
+  shownBeforeRead_ = {};  // a read that fails ends the dialogue: nothing is shown after it
+  return got;
+}
+
+std::size_t Terminal::readInput(std::span<char> buffer) {
   for (;;) {
     actOnSignals(Point::kBetweenTexts);
     // A background job's read on its terminal never waits: the kernel fails it at once
@@ -163,7 +174,7 @@ std::size_t Terminal::read(std::span<char> buffer) {
       sigprocmask(SIG_SETMASK, &handlers_.mainLineMask(), nullptr);
       errno = error;
     } else {
-      waitUntilReady(inFd_, true, std::nullopt, Point::kBetweenTexts);
+      if (!waitUntilReady(inFd_, true, std::nullopt, Point::kBetweenTexts)) continue;
       got = ::read(inFd_, buffer.data(), buffer.size());
     }
     if (got >= 0) return static_cast<std::size_t>(got);
@@ -203,6 +214,9 @@ bool Terminal::waitUntilReady(int fd, bool forReading, std::optional<Deadline> d
   const int watchFd = point == Point::kBetweenTexts ? pendingSignals_.fd() : -1;
   for (;;) {
     actOnSignals(point, unfinished);
+    // A background job's input from its terminal is not waited for: the read is made at
+    // once, and stops the program (after `bg` too), as it does `cat &`.
+    if (forReading && fd == inFd_ && inputIsTerminal_ && !foreground_) return false;
     fd_set readable;
     fd_set writable;
     FD_ZERO(&readable);
@@ -251,7 +265,7 @@ void Terminal::endIfNoted(std::string_view unfinished) {
 // terminal is in order, unless a continue has discarded it since.
 void Terminal::stopNow() {
   release();
-  handlers_.letStopsThrough();
+  stoppedSinceTaken_ = handlers_.letStopsThrough().stopped || stoppedSinceTaken_;
   resume();
 }
 
@@ -269,9 +283,10 @@ bool Terminal::stopAsBackgroundJob(int signal) {
     resume();
     return true;
   }
-  const bool continued = handlers_.letStopsThrough();
+  const SignalHandlers::StopsLetThrough let = handlers_.letStopsThrough();
+  stoppedSinceTaken_ = let.stopped || stoppedSinceTaken_;
   resume();
-  return continued;
+  return let.continued;
 }
 
 void Terminal::write(std::string_view bytes, std::span<const std::uint32_t> textEnds) {

@@ -20,6 +20,10 @@
 //
 // The terminal goes back on a fresh line: with the cursor in the middle of one (after an
 // answer), a line feed comes first, before the colour reset that then clears the new line.
+// After a stop that really happened, the program back in the foreground in the middle of a
+// read of the terminal shows again what that read answers (the title and the prompt), as a
+// line editor shows its prompt again. In the background it never waits for the terminal's
+// input: it reads at once, and stops as any job that reads its terminal.
 #pragma once
 
 #include <sys/types.h>
@@ -65,10 +69,14 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
   bool startColours();
 
   // Up to buffer.size() bytes of input, waiting as long as it takes; 0 at the end.
-  std::size_t read(std::span<char> buffer);
-  // Waits at most `timeout` for input; true when some came.
+  // `shownBefore`: what the program showed for this read to answer, shown again after a
+  // stop.
+  std::size_t read(std::span<char> buffer, Texts shownBefore = {});
+  // Waits at most `timeout` for input; true when some came. In the background the
+  // terminal's input is not waited for: false at once.
   bool waitForInput(std::chrono::milliseconds timeout);
   // Whether input is waiting already: with line input on, a whole line or an end of input.
+  // False in the background, as above.
   bool inputQueued();
   // Writes all of `bytes` to standard output; see writeAll for `textEnds`.
   void write(std::string_view bytes, std::span<const std::uint32_t> textEnds = {});
@@ -102,6 +110,7 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
   // When memory runs out: as the way out of any other failure gives it back, but at once.
   void giveBackAtOnce() noexcept override;
 
+  std::size_t readInput(std::span<char> buffer);
   bool askForeground() const;
   void takeOver();
   void release();
@@ -132,13 +141,15 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
   const bool outputTakesEscapes_;
   const pid_t ownGroup_;
   InputModes modes_;
-  LinePosition line_;  // followed only on a terminal: a pipe gets no line of its own
+  LinePosition line_;      // followed only on a terminal: a pipe gets no line of its own
+  Texts shownBeforeRead_;  // for as long as a read() lasts
 
   bool foreground_ = false;          // the last answer to askForeground()
   bool taken_ = false;               // taken over from the user, not given back since
   bool keyWaitOn_ = false;           // the program is in its key wait
   bool coloursWanted_ = false;       // the program's colours belong on the screen
   bool coloursShown_ = false;        // they are on the screen now, to be reset
+  bool stoppedSinceTaken_ = false;   // really stopped since the terminal was last taken over
   bool signalMayBePending_ = false;  // the watch woke a wait; pending() is to tell
   unsigned long continuesSeen_ = 0;
   OutOfMemoryHook outOfMemory_{*this};  // last: set once all it reaches is there

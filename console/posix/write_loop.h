@@ -11,6 +11,13 @@
 
 namespace starsign {
 
+// Whole texts one after another, to go out in one write: `innerEnds` are the offsets in
+// `bytes` where each text but the last ends.
+struct Texts {
+  std::string_view bytes;
+  std::span<const std::uint32_t> innerEnds;
+};
+
 // What the loop leaves to whoever writes: how one write is made, and what to do when it
 // is interrupted or the output is full. `unfinished` is what is left of the whole text the
 // output stands in, empty when it stands between whole texts.
