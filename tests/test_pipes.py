@@ -135,13 +135,13 @@ class InputThatCannotBeRead(unittest.TestCase):
         self.assertEqual(run.stderr.decode(), f"starsign: cannot read input: {reason}\n")
         self.assertEqual(run.returncode, 1)
 
-    def test_a_directory_or_a_closed_descriptor_still_gets_the_title_and_prompt(self):
+    def test_a_directory_gets_the_title_and_prompt_and_a_closed_descriptor_nothing(self):
         folder = os.open("/", os.O_RDONLY)
         self.addCleanup(os.close, folder)
         self.assert_failed_after(self.run_on(folder), CYCLE, "Is a directory")
-        # The program is started with descriptor 0 closed.
+        # The program is started with descriptor 0 closed: it fails before anything else.
         run = self.run_on(subprocess.DEVNULL, preexec_fn=lambda: os.close(0))
-        self.assert_failed_after(run, CYCLE, "Bad file descriptor")
+        self.assert_failed_after(run, "", "Bad file descriptor")
 
     def test_a_connection_reset_keeps_the_answers_to_what_was_read(self):
         ours, theirs = socket.socketpair()

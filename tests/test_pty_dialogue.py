@@ -194,6 +194,14 @@ class Endings(unittest.TestCase):
                 self.assertEqual(os.WTERMSIG(status), number)
                 self.assert_terminal_restored(s)
 
+    def test_an_input_that_cannot_be_read_fails_before_the_window_is_touched(self):
+        for name, redirection in [("closed", "<&-"), ("write-only", "0>/dev/null")]:
+            with self.subTest(name):
+                s = PtySession(wrapper=("sh", "-c", f'exec "$@" {redirection}', "sh"))
+                self.addCleanup(s.close)
+                self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), 1)
+                self.assertEqual(s.output, b"starsign: cannot read input: Bad file descriptor\r\n")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,6 @@
 #include "console/posix/terminal.h"
 
+#include <fcntl.h>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,6 +32,14 @@ timespec timeLeftUntil(std::chrono::steady_clock::time_point deadline) {
           static_cast<long>(left.count() % 1'000'000'000)};
 }
 
+// A closed input, or one open for writing only, fails its first read: found at start, it
+// fails before the window is touched.
+void requireReadable(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) errno = EBADF;
+  if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY) failWithErrno("cannot read input");
+}
+
 // Drops a stop the program sent itself and no longer wants, before it is let through: a
 // pending signal whose action is set to SIG_IGN is discarded, blocked or not, and the
 // action it had is put back at once. (sigtimedwait, which would take it, is missing on
@@ -53,6 +62,7 @@ Terminal::Terminal(int inFd, int outFd, bool outputTakesEscapes)
       outputTakesEscapes_(outputTakesEscapes),
       ownGroup_(getpgrp()),
       modes_(inFd) {
+  requireReadable(inFd_);
   // Without a watch no wait wakes for a stop: the kernel stops the program, if with the
   // terminal as it is.
   if (pendingSignals_.fd() < 0) handlers_.leaveStopsToTheKernel();
