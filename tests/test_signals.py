@@ -412,18 +412,25 @@ class StopsWithFaultsInjected(unittest.TestCase):
 
     def test_a_continue_while_the_terminal_is_put_back_for_a_stop_cancels_the_stop(self):
         # Every write from the one that puts the colours back is held up long enough for the
-        # continue to come while the program has yet to stop.
-        s = in_key_wait(self, job=True, wrapper=under_strace(
-            "-e", "trace=write", "-e", "inject=write:delay_exit=300000:when=3+"))
-        os.kill(s.pid, signal.SIGTTIN)
-        s.wait_for(lambda: s.output.endswith(RESET.encode()), "the terminal put back")
-        os.kill(s.pid, signal.SIGCONT)
-        s.wait_for(lambda: s.output.endswith((RESET + COLOURS).encode()), "the colours again")
-        s.wait_for_key_wait()
-        time.sleep(0.5)
-        self.assertFalse(is_stopped(s), "stopped after the last continue")
-        s.send("k")
-        s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the next cycle")
+        # continue to come while the program has yet to stop. No stop happened: the word
+        # prompt is not shown again.
+        for waiting in [True, False]:
+            with self.subTest(in_key_wait=waiting):
+                held = f"inject=write:delay_exit=300000:when={3 if waiting else 2}+"
+                wrapper = under_strace("-e", "trace=write", "-e", held)
+                s = (in_key_wait if waiting else started)(self, job=True, wrapper=wrapper)
+                os.kill(s.pid, signal.SIGTTIN)
+                s.wait_for(lambda: s.output.endswith(RESET.encode()), "the terminal put back")
+                os.kill(s.pid, signal.SIGCONT)
+                s.wait_for(lambda: s.output.endswith((RESET + COLOURS).encode()),
+                           "the colours again")
+                s.wait_for_key_wait(waiting)
+                time.sleep(0.5)
+                self.assertFalse(is_stopped(s), "stopped after the last continue")
+                self.assertTrue(s.output.endswith((RESET + COLOURS).encode()), s.output[-40:])
+                s.send("k" if waiting else "21март\r")
+                s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE if waiting else b"Oven"),
+                           "the next cycle" if waiting else "the answer")
 
 
 if __name__ == "__main__":
