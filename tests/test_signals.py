@@ -151,15 +151,20 @@ class EndingSignals(unittest.TestCase):
 
     def test_an_ending_signal_ends_it_while_input_is_always_ready(self):
         # Input that never makes the program wait: the wait's descriptor is ready at once.
+        # Without a watch for pending signals (no signalfd), every wait asks for them.
+        outputs = ["terminal", "pipe"] + (["pipe, no watch"] if shutil.which("strace") else [])
         for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT]:
-            for output in ["terminal", "pipe"]:
+            for output in outputs:
                 with self.subTest(number.name, output=output):
                     with open("/dev/zero", "rb") as zeros:
                         if output == "terminal":
                             s = started(self, stdin=zeros.fileno())
                             pid, ended = s.pid, s.wait_for_exit
                         else:
-                            process = subprocess.Popen([STARSIGN], stdin=zeros,
+                            no_watch = under_strace("-e", "trace=signalfd4", "-e",
+                                                    "inject=signalfd4:error=EMFILE")
+                            wrapper = no_watch if output == "pipe, no watch" else []
+                            process = subprocess.Popen([*wrapper, STARSIGN], stdin=zeros,
                                                        stdout=subprocess.PIPE, env=environment())
                             self.addCleanup(process.stdout.close)
                             self.addCleanup(process.kill)
