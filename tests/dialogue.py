@@ -25,6 +25,27 @@ RESET = "\x1b[0m\x1b[J"
 START = (CLEAR + COLOURS + CYCLE).replace("\n", "\r\n")
 NEXT = (COLOURS + CYCLE).replace("\n", "\r\n")
 
+MONTHS = ["январь", "февраль", "март", "апрель", "май", "июнь", "июль", "август", "сентябрь",
+          "октябрь", "ноябрь", "декабрь"]
+# Each sign's answer and first date (day, month), in the year's order from 21 March.
+SIGN_STARTS = [("Oven", 21, 3), ("ВЫ ТЕЛЕЦ", 21, 4), ("Вы Близнецы", 22, 5), ("Вы Рак", 22, 6),
+               ("Вы Лев", 23, 7), ("Вы Дева", 24, 8), ("Вы Весы", 24, 9),
+               ("Вы Скорпион", 24, 10), ("ВЫ Стрелец", 23, 11), ("Вы Козерог", 22, 12),
+               ("Вы Водолей", 21, 1), ("Вы Рыбы", 19, 2)]
+
+
+def every_date():
+    """Every date the program answers, as (date, answer), from 21 March round the year, in
+    which every month has 31 days."""
+    starts = {(day, month): answer for answer, day, month in SIGN_STARTS}
+    dates = []
+    day, month, answer = 21, 3, None
+    for _ in range(31 * 12):
+        answer = starts.get((day, month), answer)
+        dates.append((f"{day}{MONTHS[month - 1]}", answer))
+        day, month = (day + 1, month) if day < 31 else (1, month % 12 + 1)
+    return dates
+
 
 def data(name):
     """The bytes of tests/data/`name`."""

@@ -23,13 +23,23 @@ class PtySession:
     replaces the terminal as its input. With `controlling` false the program runs in a new
     session without a controlling terminal, the pseudo-terminal being only its input and
     output. `wrapper` is a command line the program runs under, such as strace's. A `job`
-    in the `background` starts with the terminal left to its parent, the shell.
+    in the `background` starts with the terminal left to its parent, the shell. `stdout`
+    (a file descriptor) replaces the terminal as its standard output; with `input_read_only`
+    its input is the terminal opened anew for reading only. With `echo` false the user's
+    modes do not echo (`stty -echo`).
     """
 
     def __init__(self, locale="C.UTF-8", term="xterm", job=False, stdin=None, args=(),
-                 controlling=True, wrapper=(), background=False, **env):
+                 controlling=True, wrapper=(), background=False, stdout=None,
+                 input_read_only=False, echo=True, **env):
         self.fd, terminal = pty.openpty()
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        if not echo:
+            modes = termios.tcgetattr(terminal)
+            modes[3] &= ~termios.ECHO
+            termios.tcsetattr(terminal, termios.TCSANOW, modes)
+        if input_read_only:
+            stdin = os.open(os.ttyname(terminal), os.O_RDONLY | os.O_NOCTTY)
         program_env = environment(locale, TERM=term, **env)
         report_read, report_write = os.pipe()  # the program's pid, then its wait status
         orders, self._orders = os.pipe()  # a job's leader gives the terminal to whom it is told
@@ -44,11 +54,13 @@ class PtySession:
                     fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
                 os.close(self._orders)
                 os.close(self._done)
-                self._start(terminal, stdin, program_env, job, report_write,
+                self._start(terminal, (stdin, stdout), program_env, job, report_write,
                             [*wrapper, STARSIGN, *args], (orders, done), background)
             finally:
                 os._exit(127)
         os.close(terminal)
+        if input_read_only:
+            os.close(stdin)
         os.close(report_write)
         os.close(orders)
         os.close(done)
@@ -60,11 +72,12 @@ class PtySession:
         self.status = None
 
     @staticmethod
-    def _start(terminal, stdin, env, job, report, command, orders, background):
+    def _start(terminal, streams, env, job, report, command, orders, background):
+        stdin, stdout = streams
         # Nothing of the test's own may stay open here: a pipe's write end would keep the
         # program's input from ever ending.
         for fd in map(int, os.listdir("/proc/self/fd")):
-            if fd > 2 and fd not in (terminal, stdin, report, *orders):
+            if fd > 2 and fd not in (terminal, stdin, stdout, report, *orders):
                 try:
                     os.close(fd)
                 except OSError:
@@ -93,7 +106,7 @@ class PtySession:
         else:
             os.write(report, f"{os.getpid()}\n".encode())
         os.dup2(stdin if stdin is not None else terminal, 0)
-        os.dup2(terminal, 1)
+        os.dup2(stdout if stdout is not None else terminal, 1)
         os.dup2(terminal, 2)
         os.execvpe(command[0], command, env)
 
