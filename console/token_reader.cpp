@@ -17,6 +17,24 @@ TokenReader::TokenReader(ByteSource& source, std::size_t longestKept)
   token_.reserve(longestKept);
 }
 
+std::size_t TokenReader::readAhead() {
+  if (atEnd_) return 0;
+  // The unread bytes go to the front, so that all the rest of the block is room.
+  std::memmove(block_.get(), &block_[begin_], end_ - begin_);
+  end_ -= begin_;
+  begin_ = 0;
+  const std::size_t got = end_ < kBlockSize ? source_.read({&block_[end_], kBlockSize - end_}) : 0;
+  atEnd_ = end_ < kBlockSize && got == 0;
+  end_ += got;
+  std::memset(&block_[end_], ' ', kWordSize);
+  return got;
+}
+
+void TokenReader::forgetLast(std::size_t count) {
+  end_ -= std::min(count, end_ - begin_);
+  std::memset(&block_[end_], ' ', kWordSize);
+}
+
 bool TokenReader::fill() {
   if (begin_ < end_) return true;
   if (atEnd_) return false;

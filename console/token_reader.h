@@ -3,6 +3,9 @@
 // Input is read in large blocks, and a token that lies within one is handed out where it
 // lies. A token may be of any length, but only its first bytes are kept (copied out when it
 // runs on past the end of a block), so a huge token costs no more memory than a short one.
+// Between tokens, whoever reads ahead of them (the key wait) may look at the bytes not yet
+// handed out, read more after them, and forget the last of them: the reader's block is the
+// one buffer of input read and not yet used.
 #pragma once
 
 #include <array>
@@ -60,6 +63,16 @@ class TokenReader {
     begin_ = stop;
     return kept({&block_[start], stop - start}, false);
   }
+
+  // The bytes read and not yet handed out, in order; valid until the next call.
+  std::string_view unread() const { return {&block_[begin_], end_ - begin_}; }
+  // Reads once more from the source and keeps what it gives after unread(). The count; 0
+  // at the end of the input, which next() then meets, or when the block has no room left.
+  std::size_t readAhead();
+  // Forgets the last `count` bytes of unread(), such as a key press read ahead of its wait.
+  void forgetLast(std::size_t count);
+  // Whether the source has told the end of the input.
+  bool endSeen() const { return atEnd_; }
 
  private:
   // The next token however the blocks fall: reads more where the block runs out, and

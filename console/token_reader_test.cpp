@@ -103,6 +103,59 @@ TEST(TokenReader, ReadsOfAnySizeGiveTheSameTokens) {
   }
 }
 
+TEST(TokenReader, BytesReadAheadComeAfterThoseUnreadAndBeforeTheSourcesNext) {
+  // Reads as a terminal gives them: a line, then what a key wait takes, then the rest.
+  ChunkedSource source("21a 21b\n22a\n23a\n24a\n", {8, 4, 100});
+  TokenReader reader(source, 64);
+  EXPECT_EQ(nextKept(reader), "21a");
+  EXPECT_EQ(reader.unread(), " 21b\n");
+  EXPECT_EQ(reader.readAhead(), 4u);
+  EXPECT_EQ(reader.unread(), " 21b\n22a\n");
+  EXPECT_EQ(nextKept(reader), "21b");
+  EXPECT_EQ(nextKept(reader), "22a");
+  EXPECT_EQ(nextKept(reader), "23a");
+  EXPECT_EQ(nextKept(reader), "24a");
+  EXPECT_EQ(reader.next(), std::nullopt);
+}
+
+TEST(TokenReader, BytesForgottenAreNoPartOfTheNextToken) {
+  ChunkedSource source("21a\nkz c", {4, 2, 100});
+  TokenReader reader(source, 64);
+  EXPECT_EQ(nextKept(reader), "21a");
+  EXPECT_EQ(reader.readAhead(), 2u);
+  reader.forgetLast(1);
+  EXPECT_EQ(reader.unread(), "\nk");
+  EXPECT_EQ(nextKept(reader), "k");  // ends where the forgotten byte was: at the next read
+  EXPECT_EQ(nextKept(reader), "c");
+}
+
+TEST(TokenReader, TheEndMetReadingAheadOrAfterAWordIsSeen) {
+  ChunkedSource ahead("21a\n", {100});
+  TokenReader reader(ahead, 64);
+  EXPECT_EQ(nextKept(reader), "21a");
+  EXPECT_FALSE(reader.endSeen());
+  EXPECT_EQ(reader.readAhead(), 0u);
+  EXPECT_TRUE(reader.endSeen());
+  EXPECT_EQ(reader.next(), std::nullopt);
+
+  ChunkedSource ranInto("21a", {100});  // the word ends only with the input
+  TokenReader after(ranInto, 64);
+  EXPECT_EQ(nextKept(after), "21a");
+  EXPECT_TRUE(after.endSeen());
+}
+
+TEST(TokenReader, AFullBlockReadsNothingAheadAndIsNoEnd) {
+  const std::size_t block = 64 * 1024;
+  ChunkedSource source("a" + std::string(block - 1, ' ') + "b c", {block, 1, 100});
+  TokenReader reader(source, 64);
+  EXPECT_EQ(nextKept(reader), "a");
+  EXPECT_EQ(reader.readAhead(), 1u);  // the room the first token left
+  EXPECT_EQ(reader.readAhead(), 0u);
+  EXPECT_FALSE(reader.endSeen());
+  EXPECT_EQ(nextKept(reader), "b");
+  EXPECT_EQ(nextKept(reader), "c");
+}
+
 TEST(TokenReader, KeepsTheFirstBytesOfALongTokenAndSaysItWentOn) {
   const std::size_t longestKept = 8;
   struct Case {

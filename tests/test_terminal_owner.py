@@ -801,6 +801,9 @@ class TerminalFailures(unittest.TestCase):
                         has_line_input(s.local_modes())), "the stop")
             os.killpg(os.getpgid(program), signal.SIGCONT)  # strace stopped with it
             s.wait_for(lambda: process_state(program) not in stopped, "the continue")
+            # The key only once the wait has the terminal again: until then keys are typed
+            # ahead with line input on, and the Ctrl+D after it would be too.
+            s.wait_for_key_wait()
             s.send("x")
             s.wait_for_key_wait(False)
             s.send("\x04")

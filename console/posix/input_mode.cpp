@@ -70,6 +70,14 @@ bool InputModes::takeUsersModes() {
   return haveUsersModes_;
 }
 
+bool InputModes::usersModesEcho() const {
+  return haveUsersModes_ && (modes_->users.c_lflag & ECHO) != 0;
+}
+
+bool InputModes::usersModesEchoControlsAsCarets() const {
+  return haveUsersModes_ && (modes_->users.c_lflag & ECHOCTL) != 0;
+}
+
 bool InputModes::set(InputMode mode) {
   if (mode == current_ || !haveUsersModes_) return true;
   const Termios& wanted = mode == InputMode::kKeyWait ? modes_->keyWait : modes_->users;

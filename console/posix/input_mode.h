@@ -25,6 +25,11 @@ class InputModes {
 
   InputMode current() const { return current_; }
 
+  // How the user's modes echo typed text: at all (ECHO), and control characters as ^ and a
+  // letter (ECHOCTL). False while the program has no modes of the user's.
+  bool usersModesEcho() const;
+  bool usersModesEchoControlsAsCarets() const;
+
  private:
   struct Modes;  // the user's and the key wait's, in the system's own form
 

@@ -27,4 +27,15 @@ bool isWholeKeyPress(std::string_view bytes, TerminalCharset& charset) {
   return isWholeKeyPress(rest, charset);             // Alt: Escape, then the key's own bytes
 }
 
+HeldInput judgeHeldInput(std::string_view held, TerminalCharset& charset) {
+  if (held.empty()) return HeldInput::kNothing;
+  if (held.front() >= '0' && held.front() <= '9') return HeldInput::kText;
+  for (std::size_t size = 1; size <= held.size(); ++size) {
+    if (isWholeKeyPress(held.substr(0, size), charset)) {
+      return size == held.size() ? HeldInput::kKeyPress : HeldInput::kText;
+    }
+  }
+  return HeldInput::kPartOfKeyPress;
+}
+
 }  // namespace starsign

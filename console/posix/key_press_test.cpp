@@ -84,6 +84,37 @@ TEST(KeyPress, SingleByteCharsetsTakeOneByteALetter) {
             1u);
 }
 
+TEST(KeyPress, HeldInputIsOneKeyPressOrText) {
+  struct Case {
+    const char* what;
+    std::string held;
+    HeldInput is;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", "", HeldInput::kNothing},
+      {"space", " ", HeldInput::kKeyPress},
+      {"Enter", "\n", HeldInput::kKeyPress},
+      {"letter", "x", HeldInput::kKeyPress},
+      {"Cyrillic letter", "\xd0\xb6", HeldInput::kKeyPress},
+      {"up arrow", "\x1b[A", HeldInput::kKeyPress},
+      {"Alt+2", std::string("\x1b") + "2", HeldInput::kKeyPress},
+      {"half a Cyrillic letter", "\xd0", HeldInput::kPartOfKeyPress},
+      {"Escape", "\x1b", HeldInput::kPartOfKeyPress},
+      {"half an F5", "\x1b[15", HeldInput::kPartOfKeyPress},
+      {"a digit", "2", HeldInput::kText},
+      {"a date begun", "22\xd0\xb8", HeldInput::kText},
+      {"a whole line", "x\n", HeldInput::kText},
+      {"an empty line and more", "\n\n", HeldInput::kText},
+      {"two spaces", "  ", HeldInput::kText},
+      {"an arrow and a letter", "\x1b[Ax", HeldInput::kText},
+      {"a Cyrillic letter begun after a letter", "x\xd0", HeldInput::kText},
+  };
+  TerminalCharset utf8("UTF-8");
+  for (const auto& [what, held, is] : cases) {
+    EXPECT_EQ(judgeHeldInput(held, utf8), is) << what;
+  }
+}
+
 TEST(KeyPress, EndlessSequenceIsCutOff) {
   TerminalCharset utf8("UTF-8");
   EXPECT_EQ(firstKeyPressLength("\x1b[" + std::string(100, '1'), utf8), kLongestKeyPress);

@@ -3,8 +3,9 @@
 // shell writes then (its job lines, "Quit") would otherwise go on the program's last line.
 //
 // A line feed puts the cursor at a line's start, as does the clear's cursor home; every other
-// character moves it on; the colour sequences leave it where it is. Echo of typed input is
-// the terminal's own and not seen here: in line input it ends with the line feed of Enter.
+// character moves it on; the colour sequences leave it where it is. The kernel's echo of
+// typed input is not seen here: in line input it ends with the line feed of Enter. The
+// program's own echo of text the key wait took is, as the program writes it.
 #pragma once
 
 #include <string_view>

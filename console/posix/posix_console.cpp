@@ -2,13 +2,11 @@
 
 #include <unistd.h>
 
-#include <array>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/platform_console.h"
-#include "console/posix/key_press.h"
+#include "console/posix/key_wait.h"
 #include "console/posix/terminal.h"
 #include "console/posix/terminal_charset.h"
 #include "console/posix/write_loop.h"
@@ -21,10 +19,6 @@ constexpr int kOutput = STDOUT_FILENO;
 
 // Home the cursor, then erase the whole window.
 constexpr std::string_view kClearWindow = "\x1b[H\x1b[2J";
-
-// How long the bytes of one key press may lag behind each other: escape sequences and
-// multi-byte characters arrive together, even over a slow link.
-constexpr std::chrono::milliseconds kKeyPressGap(100);
 
 bool takesEscapes(int fd) {
   if (!isatty(fd)) return false;
@@ -68,19 +62,7 @@ void PosixConsole::paintColours() {
 void PosixConsole::waitForKeyPress() {
   fixedTexts_.putOut();
   output_.flush();
-  // A whole line or an end of input typed before the answer showed is no answer to it: it
-  // is left, whole, to the next read. A line still being typed cannot be seen from here.
-  if (terminal_->inputQueued()) return;
-  Terminal::KeyWait wait(*terminal_);
-  // One byte a read: whatever follows the key press is not this wait's to take.
-  std::array<char, kLongestKeyPress> bytes{};
-  std::size_t got = 0;
-  do {
-    if (terminal_->read({&bytes[got], 1}) == 0) break;  // the next token read meets the end
-    ++got;
-  } while (!isWholeKeyPress({bytes.data(), got}, *charset_) &&
-           terminal_->waitForInput(kKeyPressGap));
-  wait.finish();
+  waitForKeyOrTypedText(*terminal_, tokens_, *charset_);
 }
 
 void PosixConsole::close() {

@@ -1,13 +1,16 @@
 #include "console/posix/terminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 #include "console/console.h"
 
@@ -51,7 +54,52 @@ void discardPending(int signal) {
   if (sigaction(signal, &ignore, &kept) == 0) sigaction(signal, &kept, nullptr);
 }
 
+// The descriptor through which the echo reaches the terminal `inFd` reads, or -1.
+int echoFdFor(int inFd, int outFd) {
+  struct stat input {};
+  struct stat output {};
+  if (fstat(inFd, &input) != 0 || !S_ISCHR(input.st_mode)) return -1;
+  if (fstat(outFd, &output) == 0 && S_ISCHR(output.st_mode) && output.st_rdev == input.st_rdev) {
+    return outFd;
+  }
+  const int flags = fcntl(inFd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY ? inFd : -1;
+}
+
+// Typed text as the kernel echoes it: under ECHOCTL a control character other than tab and
+// newline shows as ^ and a letter (DEL as ^?), so that pasted escapes are not obeyed. Line
+// feeds become CR LF, or not, on their way out as the user's output modes say.
+std::string echoedAs(std::string_view typed, bool carets) {
+  std::string shown;
+  shown.reserve(typed.size());
+  for (const char byte : typed) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (carets && (code < 0x20 || code == 0x7f) && byte != '\t' && byte != '\n') {
+      shown += '^';
+      shown += static_cast<char>(code ^ 0x40);
+    } else {
+      shown += byte;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
+
+// The waits of a write to the input's terminal: those of the output's, except that an echo
+// an ending signal cuts is not finished, as that is done on the output alone.
+class Terminal::InputWrites final : public WriteWaits {
+ public:
+  explicit InputWrites(Terminal& terminal) : terminal_(terminal) {}
+  ssize_t writeSome(int fd, std::string_view bytes) override {
+    return terminal_.writeSome(fd, bytes);
+  }
+  void interrupted(std::string_view) override { terminal_.interrupted({}); }
+  void waitUntilWritable(int fd, std::string_view) override { terminal_.waitUntilWritable(fd, {}); }
+
+ private:
+  Terminal& terminal_;
+};
 
 Terminal::Terminal(int inFd, int outFd, bool outputTakesEscapes)
     : pendingSignals_(handlers_.endings(), handlers_.stops()),
@@ -60,6 +108,7 @@ Terminal::Terminal(int inFd, int outFd, bool outputTakesEscapes)
       inputIsTerminal_(isatty(inFd) == 1),
       outputIsTerminal_(isatty(outFd) == 1),
       outputTakesEscapes_(outputTakesEscapes),
+      echoFd_(inputIsTerminal_ ? echoFdFor(inFd, outFd) : -1),
       ownGroup_(getpgrp()),
       modes_(inFd) {
   requireReadable(inFd_);
@@ -218,6 +267,20 @@ bool Terminal::inputQueued() {
   return waitUntilReady(inFd_, true, std::chrono::steady_clock::now(), Point::kBetweenTexts);
 }
 
+std::size_t Terminal::queuedBytes() const {
+  int count = 0;
+  if (ioctl(inFd_, FIONREAD, &count) != 0) failWithErrno("cannot read input");
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+void Terminal::echo(std::string_view typed) {
+  if (typed.empty() || echoFd_ < 0 || !modes_.usersModesEcho()) return;
+  const std::string shown = echoedAs(typed, modes_.usersModesEchoControlsAsCarets());
+  if (echoFd_ == outFd_) return write(shown);
+  InputWrites waits(*this);
+  writeAll(echoFd_, shown, {}, waits);
+}
+
 bool Terminal::waitUntilReady(int fd, bool forReading, std::optional<Deadline> deadline,
                               Point point, std::string_view unfinished) {
   // A pending signal wakes the wait only where a stop may be taken.
@@ -331,7 +394,7 @@ ssize_t Terminal::writeSome(int fd, std::string_view bytes) {
   if (!SignalHandlers::notedEnding()) written = ::write(fd, bytes.data(), bytes.size());
   const int error = errno;
   sigprocmask(SIG_SETMASK, &handlers_.mainLineMask(), nullptr);
-  if (written > 0 && outputIsTerminal_) {
+  if (written > 0 && outputIsTerminal_ && fd == outFd_) {
     line_.follow(bytes.substr(0, static_cast<std::size_t>(written)));
   }
   errno = error;

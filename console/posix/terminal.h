@@ -78,6 +78,13 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
   // Whether input is waiting already: with line input on, a whole line or an end of input.
   // False in the background, as above.
   bool inputQueued();
+  // How many bytes the terminal holds for the program to read now: in the key wait, every
+  // byte typed; with line input on, those of whole lines.
+  std::size_t queuedBytes() const;
+  // Shows text typed while the key wait had echo off, as the kernel echoes typed text when
+  // the user's modes echo: on the terminal the input comes from, never on an output that is
+  // another terminal, a file or a pipe.
+  void echo(std::string_view typed);
   // Writes all of `bytes` to standard output; see writeAll for `textEnds`.
   void write(std::string_view bytes, std::span<const std::uint32_t> textEnds = {});
 
@@ -102,6 +109,7 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
 
  private:
   enum class Point { kBetweenTexts, kInsideText };
+  class InputWrites;
   using Deadline = std::chrono::steady_clock::time_point;
 
   ssize_t writeSome(int fd, std::string_view bytes) override;
@@ -139,6 +147,9 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
   const bool inputIsTerminal_;
   const bool outputIsTerminal_;
   const bool outputTakesEscapes_;
+  // Where the echo goes: standard output when it is the input's terminal, else the input
+  // itself where it is open for writing; -1 where neither is.
+  const int echoFd_;
   const pid_t ownGroup_;
   InputModes modes_;
   LinePosition line_;      // followed only on a terminal: a pipe gets no line of its own

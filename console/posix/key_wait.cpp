@@ -1,0 +1,90 @@
+#include "console/posix/key_wait.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <string_view>
+
+#include "console/posix/key_press.h"
+#include "console/posix/terminal.h"
+#include "console/token_reader.h"
+
+namespace starsign {
+namespace {
+
+// How long the bytes of one key press may lag behind each other: escape sequences and
+// multi-byte characters arrive together, even over a slow link.
+constexpr std::chrono::milliseconds kKeyPressGap(100);
+
+// The input the wait holds: the last bytes of those the token reader has not handed out,
+// from the end of the line being answered on.
+class HeldBytes {
+ public:
+  explicit HeldBytes(TokenReader& tokens) : tokens_(tokens) {
+    const std::string_view unread = tokens.unread();
+    const std::size_t lineEnd = unread.find('\n');
+    if (lineEnd != std::string_view::npos) size_ = unread.size() - lineEnd - 1;
+  }
+
+  std::string_view bytes() const {
+    const std::string_view unread = tokens_.unread();
+    return unread.substr(unread.size() - size_);
+  }
+  std::size_t size() const { return size_; }
+
+  // One more read after them; false at the end of the input.
+  bool readMore() {
+    const std::size_t got = tokens_.readAhead();
+    size_ += got;
+    return got > 0;
+  }
+
+  // They were a key press: the wait's, and no part of the next word.
+  void take() {
+    tokens_.forgetLast(size_);
+    size_ = 0;
+  }
+
+ private:
+  TokenReader& tokens_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+void waitForKeyOrTypedText(Terminal& terminal, TokenReader& tokens, TerminalCharset& charset) {
+  HeldBytes held(tokens);
+  // A whole line or an end of input in the terminal's queue is read as line input hands it
+  // over, echoed already. An end of input seen already ends the wait: the next read meets it.
+  if (held.size() == 0 && !tokens.endSeen() && terminal.inputQueued()) held.readMore();
+  HeldInput judged = judgeHeldInput(held.bytes(), charset);
+  if (judged == HeldInput::kText) return;
+  if (judged == HeldInput::kKeyPress || tokens.endSeen()) return held.take();
+
+  Terminal::KeyWait wait(terminal);
+  // What the terminal holds now (a line still being typed) came while the kernel echoed;
+  // what comes from now on has no echo but the program's. A byte that comes between the
+  // switch and this count is taken for echoed: a race of microseconds, lost only to the eye.
+  std::size_t echoed = held.size() + terminal.queuedBytes();
+  while (judged != HeldInput::kText) {
+    // Ended by a key press, a lone Escape whose gap passed, or the end of the input.
+    if (judged == HeldInput::kKeyPress ||
+        (judged == HeldInput::kPartOfKeyPress && !terminal.waitForInput(kKeyPressGap)) ||
+        !held.readMore()) {
+      held.take();
+      return wait.finish();
+    }
+    judged = judgeHeldInput(held.bytes(), charset);
+  }
+  // Text, typed ahead or pasted: what else came with echo off is taken too before line input
+  // comes back, which would hand it over unechoed. What comes after the last look does go
+  // unechoed: again a race of microseconds.
+  for (;;) {
+    if (echoed < held.size()) terminal.echo(held.bytes().substr(echoed));
+    echoed = std::max(echoed, held.size());
+    if (terminal.queuedBytes() == 0 || !held.readMore()) break;
+  }
+  wait.finish();
+}
+
+}  // namespace starsign
