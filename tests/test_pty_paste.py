@@ -33,7 +33,7 @@ def in_pieces(text, size):
 def dialogue_for(typed):
     """The answers, in order, to the dates in `typed`, and the echo of `typed` as the
     terminal shows it."""
-    answers = [ANSWERS[date] for date in typed.split("\r") if date]
+    answers = [ANSWERS[date.strip()] for date in typed.split("\r") if date.strip()]
     return answers, typed.replace("\r", "\r\n").encode()
 
 
@@ -105,6 +105,11 @@ class Pastes(unittest.TestCase):
             ("in the key wait", "21март\r", ["22июнь\r23июль\r24август\r".encode()], 0, {}),
             ("37 bytes every 1 ms in the key wait", "21март\r", in_pieces(dates(300), 37),
              0.001, {}),
+            # More than the terminal holds at a time: taken in many reads before line input
+            # comes back.
+            ("600 dates in one write in the key wait", "21март\r", [dates(600).encode()], 0, {}),
+            ("a paste that begins with a space, in the key wait", "21март\r",
+             [" 22июнь\r23июль\r".encode()], 0, {}),
             ("a terminal that is not the controlling one", "21март\r",
              in_pieces(dates(300), 37), 0.001, {"controlling": False}),
         ]
