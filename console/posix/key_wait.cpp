@@ -32,7 +32,8 @@ class HeldBytes {
   }
   std::size_t size() const { return size_; }
 
-  // One more read after them; false at the end of the input.
+  // One more read after them; false at the end of the input, or when the reader has no
+  // room left for more.
   bool readMore() {
     const std::size_t got = tokens_.readAhead();
     size_ += got;
@@ -55,11 +56,16 @@ class HeldBytes {
 void waitForKeyOrTypedText(Terminal& terminal, TokenReader& tokens, TerminalCharset& charset) {
   HeldBytes held(tokens);
   // A whole line or an end of input in the terminal's queue is read as line input hands it
-  // over, echoed already. An end of input seen already ends the wait: the next read meets it.
+  // over, echoed already.
   if (held.size() == 0 && !tokens.endSeen() && terminal.inputQueued()) held.readMore();
   HeldInput judged = judgeHeldInput(held.bytes(), charset);
   if (judged == HeldInput::kText) return;
-  if (judged == HeldInput::kKeyPress || tokens.endSeen()) return held.take();
+  // A key pressed ahead is taken. After an end of input seen already no key can come: the
+  // next read meets the end.
+  if (judged == HeldInput::kKeyPress || tokens.endSeen()) {
+    held.take();
+    return;
+  }
 
   Terminal::KeyWait wait(terminal);
   // What the terminal holds now (a line still being typed) came while the kernel echoed;
@@ -72,7 +78,8 @@ void waitForKeyOrTypedText(Terminal& terminal, TokenReader& tokens, TerminalChar
         (judged == HeldInput::kPartOfKeyPress && !terminal.waitForInput(kKeyPressGap)) ||
         !held.readMore()) {
       held.take();
-      return wait.finish();
+      wait.finish();
+      return;
     }
     judged = judgeHeldInput(held.bytes(), charset);
   }
