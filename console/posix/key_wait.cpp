@@ -16,6 +16,11 @@ namespace {
 // multi-byte characters arrive together, even over a slow link.
 constexpr std::chrono::milliseconds kKeyPressGap(100);
 
+// How long the pieces of a paste may lag behind each other. The kernel also holds back
+// what its queue has no room for and hands it over once a read makes room: right after
+// each read, so a look at once would miss it.
+constexpr std::chrono::milliseconds kPasteGap(30);
+
 // The input the wait holds: the last bytes of those the token reader has not handed out,
 // from the end of the line being answered on.
 class HeldBytes {
@@ -83,13 +88,14 @@ void waitForKeyOrTypedText(Terminal& terminal, TokenReader& tokens, TerminalChar
     }
     judged = judgeHeldInput(held.bytes(), charset);
   }
-  // Text, typed ahead or pasted: what else came with echo off is taken too before line input
-  // comes back, which would hand it over unechoed. What comes after the last look does go
-  // unechoed: again a race of microseconds.
+  // Text, typed ahead or pasted: the rest of it is taken too, for as long as it keeps
+  // coming, before line input comes back, which would hand over unechoed what came with echo
+  // off. A byte that comes between the last look and the switch does go unechoed: again a
+  // race of microseconds.
   for (;;) {
     if (echoed < held.size()) terminal.echo(held.bytes().substr(echoed));
     echoed = std::max(echoed, held.size());
-    if (terminal.queuedBytes() == 0 || !held.readMore()) break;
+    if (!terminal.waitForInput(kPasteGap) || !held.readMore()) break;
   }
   wait.finish();
 }
