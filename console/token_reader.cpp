@@ -17,13 +17,13 @@ TokenReader::TokenReader(ByteSource& source, std::size_t longestKept)
   token_.reserve(longestKept);
 }
 
-std::size_t TokenReader::readAhead() {
+std::size_t TokenReader::readAhead(ByteSource& source) {
   if (atEnd_) return 0;
   // The unread bytes go to the front, so that all the rest of the block is room.
   std::memmove(block_.get(), &block_[begin_], end_ - begin_);
   end_ -= begin_;
   begin_ = 0;
-  const std::size_t got = end_ < kBlockSize ? source_.read({&block_[end_], kBlockSize - end_}) : 0;
+  const std::size_t got = end_ < kBlockSize ? source.read({&block_[end_], kBlockSize - end_}) : 0;
   atEnd_ = end_ < kBlockSize && got == 0;
   end_ += got;
   std::memset(&block_[end_], ' ', kWordSize);

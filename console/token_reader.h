@@ -66,11 +66,11 @@ class TokenReader {
 
   // The bytes read and not yet handed out, in order; valid until the next call.
   std::string_view unread() const { return {&block_[begin_], end_ - begin_}; }
-  // Reads once more from the source and keeps what it gives after unread(), moving the
-  // unread bytes to the block's start (the last token handed out is then no longer valid).
-  // The count; 0 at the end of the input, which next() then meets, or when the block has
-  // no room left.
-  std::size_t readAhead();
+  // Reads once more, from `source` (the same input, read the way whoever reads ahead reads
+  // it), and keeps what it gives after unread(), moving the unread bytes to the block's
+  // start (the last token handed out is then no longer valid). The count; 0 at the end of
+  // the input, which next() then meets, or when the block has no room left.
+  std::size_t readAhead(ByteSource& source);
   // Forgets the last `count` bytes of unread(), such as a key press read ahead of its wait.
   void forgetLast(std::size_t count);
   // Whether the source has told the end of the input.

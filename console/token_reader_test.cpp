@@ -109,7 +109,7 @@ TEST(TokenReader, BytesReadAheadComeAfterThoseUnreadAndBeforeTheSourcesNext) {
   TokenReader reader(source, 64);
   EXPECT_EQ(nextKept(reader), "21a");
   EXPECT_EQ(reader.unread(), " 21b\n");
-  EXPECT_EQ(reader.readAhead(), 4u);
+  EXPECT_EQ(reader.readAhead(source), 4u);
   EXPECT_EQ(reader.unread(), " 21b\n22a\n");
   EXPECT_EQ(nextKept(reader), "21b");
   EXPECT_EQ(nextKept(reader), "22a");
@@ -122,7 +122,7 @@ TEST(TokenReader, BytesForgottenAreNoPartOfTheNextToken) {
   ChunkedSource source("21a\nkz c", {4, 2, 100});
   TokenReader reader(source, 64);
   EXPECT_EQ(nextKept(reader), "21a");
-  EXPECT_EQ(reader.readAhead(), 2u);
+  EXPECT_EQ(reader.readAhead(source), 2u);
   reader.forgetLast(1);
   EXPECT_EQ(reader.unread(), "\nk");
   EXPECT_EQ(nextKept(reader), "k");  // ends where the forgotten byte was: at the next read
@@ -134,7 +134,7 @@ TEST(TokenReader, TheEndMetReadingAheadOrAfterAWordIsSeen) {
   TokenReader reader(ahead, 64);
   EXPECT_EQ(nextKept(reader), "21a");
   EXPECT_FALSE(reader.endSeen());
-  EXPECT_EQ(reader.readAhead(), 0u);
+  EXPECT_EQ(reader.readAhead(ahead), 0u);
   EXPECT_TRUE(reader.endSeen());
   EXPECT_EQ(reader.next(), std::nullopt);
 
@@ -149,8 +149,8 @@ TEST(TokenReader, AFullBlockReadsNothingAheadAndIsNoEnd) {
   ChunkedSource source("a" + std::string(block - 1, ' ') + "b c", {block, 1, 100});
   TokenReader reader(source, 64);
   EXPECT_EQ(nextKept(reader), "a");
-  EXPECT_EQ(reader.readAhead(), 1u);  // the room the first token left
-  EXPECT_EQ(reader.readAhead(), 0u);
+  EXPECT_EQ(reader.readAhead(source), 1u);  // the room the first token left
+  EXPECT_EQ(reader.readAhead(source), 0u);
   EXPECT_FALSE(reader.endSeen());
   EXPECT_EQ(nextKept(reader), "b");
   EXPECT_EQ(nextKept(reader), "c");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "console/posix/key_press.h"
@@ -21,11 +22,22 @@ constexpr std::chrono::milliseconds kKeyPressGap(100);
 // each read, so a look at once would miss it.
 constexpr std::chrono::milliseconds kPasteGap(30);
 
+// The terminal's input as the wait reads it: straight, with nothing to show again after a
+// stop, which only the word prompt does.
+class KeyWaitInput final : public ByteSource {
+ public:
+  explicit KeyWaitInput(Terminal& terminal) : terminal_(terminal) {}
+  std::size_t read(std::span<char> buffer) override { return terminal_.read(buffer); }
+
+ private:
+  Terminal& terminal_;
+};
+
 // The input the wait holds: the last bytes of those the token reader has not handed out,
 // from the end of the line being answered on.
 class HeldBytes {
  public:
-  explicit HeldBytes(TokenReader& tokens) : tokens_(tokens) {
+  HeldBytes(TokenReader& tokens, Terminal& terminal) : tokens_(tokens), input_(terminal) {
     const std::string_view unread = tokens.unread();
     const std::size_t lineEnd = unread.find('\n');
     if (lineEnd != std::string_view::npos) size_ = unread.size() - lineEnd - 1;
@@ -40,7 +52,7 @@ class HeldBytes {
   // One more read after them; false at the end of the input, or when the reader has no
   // room left for more.
   bool readMore() {
-    const std::size_t got = tokens_.readAhead();
+    const std::size_t got = tokens_.readAhead(input_);
     size_ += got;
     return got > 0;
   }
@@ -53,13 +65,14 @@ class HeldBytes {
 
  private:
   TokenReader& tokens_;
+  KeyWaitInput input_;
   std::size_t size_ = 0;
 };
 
 }  // namespace
 
 void waitForKeyOrTypedText(Terminal& terminal, TokenReader& tokens, TerminalCharset& charset) {
-  HeldBytes held(tokens);
+  HeldBytes held(tokens, terminal);
   // A whole line or an end of input in the terminal's queue is read as line input hands it
   // over, echoed already.
   if (held.size() == 0 && !tokens.endSeen() && terminal.inputQueued()) held.readMore();
