@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cerrno>
+#include <concepts>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -62,25 +63,25 @@ struct FixedText {
 
 inline constexpr std::size_t kFixedTextSlots = 16;
 
-class Console {
- public:
-  virtual ~Console() = default;
-
-  virtual void clear() = 0;
-  virtual void setColours() = 0;
-  virtual void print(const FixedText& text) = 0;
+// What the dialogue calls on its console. Each platform has one console type, chosen by
+// console/platform_console.h, which checks it against this; the dialogue holds it by value.
+template <typename C>
+concept Console = requires(C& console, const FixedText& text) {
+  console.clear();
+  console.setColours();
+  console.print(text);
 
   // The next token in CP1251, or nothing at the end of the input; valid until the next
   // read. A token that is no key may come back as any other text that is no key: one that
   // no key can equal (too long to be one, bytes invalid in the console's charset, a
   // character CP1251 lacks) comes back empty, so no conversion can turn it into a key.
-  virtual std::optional<std::string_view> readToken() = 0;
+  { console.readToken() } -> std::same_as<std::optional<std::string_view>>;
 
   // Waits, showing nothing, until one key is pressed.
-  virtual void waitForKey() = 0;
+  console.waitForKey();
 
   // Writes out whatever output is still held; the dialogue is over.
-  virtual void close() = 0;
+  console.close();
 };
 
 // Writes `text`, a message as translated() gives it, to standard output as the user's

@@ -52,18 +52,18 @@ int main(int argc, char** argv) {
     // finds its charset on its own, so nothing below depends on it.
     std::setlocale(LC_ALL, "rus");
 
-    const auto console = starsign::openConsole();
-    console->clear();
+    starsign::PlatformConsole console;
+    console.clear();
     for (;;) {
-      console->setColours();
-      console->print(kTitleLine);
-      console->print(kPromptLine);
-      const auto token = console->readToken();
+      console.setColours();
+      console.print(kTitleLine);
+      console.print(kPromptLine);
+      const auto token = console.readToken();
       if (!token) break;  // end of input
-      if (const auto answer = starsign::findAnswer(*token)) console->print(fixedTextOf(*answer));
-      console->waitForKey();
+      if (const auto answer = starsign::findAnswer(*token)) console.print(fixedTextOf(*answer));
+      console.waitForKey();
     }
-    console->close();
+    console.close();
   } catch (const starsign::ConsoleError& error) {
     // By now the console is gone and the terminal or console is as the program found it, so
     // the message shows in the user's own colours.

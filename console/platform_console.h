@@ -1,10 +1,10 @@
 // The console of the platform this build is for. A build has exactly one, so the dialogue
-// holds it by its own type and its calls are direct. The POSIX console defines its small
-// steps in its header, so that they are inlined into the cycle: a pipe then pays nothing
-// for colours and key waits it does not have.
+// holds it by its own type, by value, and its calls are direct. The POSIX console defines its
+// small steps in its header, so that they are inlined into the cycle: a pipe then pays
+// nothing for colours and key waits it does not have.
 #pragma once
 
-#include <memory>
+#include "console/console.h"
 
 #ifdef _WIN32
 #include "console/windows/windows_console.h"
@@ -20,7 +20,6 @@ using PlatformConsole = WindowsConsole;
 using PlatformConsole = PosixConsole;
 #endif
 
-// Prepares the console, switching it to CP1251 where the platform has such a switch.
-std::unique_ptr<PlatformConsole> openConsole();
+static_assert(Console<PlatformConsole>);
 
 }  // namespace starsign

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/platform_console.h"
 #include "console/posix/key_wait.h"
 #include "console/posix/terminal.h"
 #include "console/posix/terminal_charset.h"
@@ -34,8 +33,8 @@ bool coloursRefused() {
 
 }  // namespace
 
-PosixConsole::PosixConsole(const std::string& charset)
-    : charset_(std::make_unique<TerminalCharset>(charset)),
+PosixConsole::PosixConsole()
+    : charset_(std::make_unique<TerminalCharset>(TerminalCharset::nameFromLocale())),
       keys_(*charset_),
       terminal_(std::make_unique<Terminal>(kInput, kOutput, takesEscapes(kOutput))),
       coloursAllowed_(takesEscapes(kOutput) && !coloursRefused()),
@@ -69,10 +68,6 @@ void PosixConsole::close() {
   fixedTexts_.putOut();
   output_.flush();
   terminal_->giveBack();
-}
-
-std::unique_ptr<PlatformConsole> openConsole() {
-  return std::make_unique<PosixConsole>(TerminalCharset::nameFromLocale());
 }
 
 void printWithoutConsole(std::string_view text) {

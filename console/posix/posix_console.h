@@ -10,7 +10,6 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -24,31 +23,32 @@ namespace starsign {
 class Terminal;
 class TerminalCharset;
 
-class PosixConsole final : public Console {
+class PosixConsole {
  public:
-  explicit PosixConsole(const std::string& charset);
-  ~PosixConsole() override;
+  // Takes the terminal's charset from the user's locale.
+  PosixConsole();
+  ~PosixConsole();
 
-  void clear() override;
+  void clear();
 
-  void setColours() override {
+  void setColours() {
     if (coloursAllowed_) paintColours();
   }
 
-  void print(const FixedText& text) override { fixedTexts_.print(text); }
+  void print(const FixedText& text) { fixedTexts_.print(text); }
 
-  std::optional<std::string_view> readToken() override {
+  std::optional<std::string_view> readToken() {
     fixedTexts_.putOut();
     const std::optional<TokenBytes> bytes = tokens_.next();
     if (!bytes) return std::nullopt;
     return keys_.cp1251Of(*bytes);
   }
 
-  void waitForKey() override {
+  void waitForKey() {
     if (inputIsTerminal_) waitForKeyPress();
   }
 
-  void close() override;
+  void close();
 
  private:
   void paintColours();
