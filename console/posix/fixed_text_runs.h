@@ -13,7 +13,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/posix/fd_io.h"
+#include "console/posix/terminal_io.h"
 #include "console/posix/write_loop.h"
 
 namespace starsign {
@@ -22,7 +22,7 @@ class TerminalCharset;
 
 class FixedTextRuns {
  public:
-  FixedTextRuns(const TerminalCharset& charset, FdOutput& output)
+  FixedTextRuns(const TerminalCharset& charset, TerminalOutput& output)
       : charset_(charset), output_(output) {}
 
   void print(const FixedText& text) {
@@ -64,7 +64,7 @@ class FixedTextRuns {
   Run* lengthen(const FixedText& text);
 
   const TerminalCharset& charset_;
-  FdOutput& output_;
+  TerminalOutput& output_;
   Run none_;
   Run* held_ = &none_;
   const Run* putOutLast_ = &none_;

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/posix/fd_io.h"
 #include "console/posix/fixed_text_runs.h"
 #include "console/posix/key_matcher.h"
+#include "console/posix/terminal_io.h"
 #include "console/token_reader.h"
 
 namespace starsign {
@@ -59,9 +59,9 @@ class PosixConsole {
   std::unique_ptr<Terminal> terminal_;
   const bool coloursAllowed_;  // the output takes escapes, and NO_COLOR does not refuse them
   const bool inputIsTerminal_;
-  FdOutput output_;
+  TerminalOutput output_;
   FixedTextRuns fixedTexts_;
-  FdInput input_;
+  TerminalInput input_;
   TokenReader tokens_;
 };
 

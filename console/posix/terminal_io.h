@@ -18,9 +18,9 @@ class Terminal;
 // and ends between whole texts, and records where each text in it ends, so that a write to
 // a terminal cut short by an ending signal can be finished up to a whole text; elsewhere,
 // where nothing is finished, only where each write ends.
-class FdOutput {
+class TerminalOutput {
  public:
-  explicit FdOutput(Terminal& terminal);
+  explicit TerminalOutput(Terminal& terminal);
   // `texts` is one whole text (a character string or an escape sequence), or several one
   // after another: `innerEnds` are the offsets in `texts` where each but the last ends.
   void write(std::string_view texts, std::span<const std::uint32_t> innerEnds = {}) {
@@ -62,15 +62,15 @@ class FdOutput {
 // Input that writes out all output before every read, so that the user sees it before the
 // program waits, and none is lost when the read fails. The fixed texts put out last are
 // what the read answers: the terminal shows them again when a stop interrupted it.
-class FdInput final : public ByteSource {
+class TerminalInput final : public ByteSource {
  public:
-  FdInput(Terminal& terminal, FdOutput& output, const FixedTextRuns& shown)
+  TerminalInput(Terminal& terminal, TerminalOutput& output, const FixedTextRuns& shown)
       : terminal_(terminal), output_(output), shown_(shown) {}
   std::size_t read(std::span<char> buffer) override;
 
  private:
   Terminal& terminal_;
-  FdOutput& output_;
+  TerminalOutput& output_;
   const FixedTextRuns& shown_;
 };
 
