@@ -8,14 +8,21 @@
 // into CP1251 first.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/token_reader.h"
 #include "signs/key_index.h"
+#include "signs/sign_table.h"
 
 namespace starsign {
+
+// How much of a typed token is kept, enough for a key in the charsets terminals speak: two
+// bytes per Cyrillic letter in UTF-8, one in the single-byte charsets, and room left for the
+// shift sequences of a stateful charset such as ISO-2022-JP. A longer token is no key.
+inline constexpr std::size_t kLongestKeptToken = kLongestKey * 4;
 
 class TerminalCharset;
 

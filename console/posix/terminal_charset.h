@@ -12,14 +12,8 @@
 #include <string_view>
 
 #include "console/posix/cp1251_decoder.h"
-#include "signs/sign_table.h"
 
 namespace starsign {
-
-// How much of a typed token is kept, enough for a key in the charsets terminals speak: two
-// bytes a Cyrillic letter in UTF-8, one in the single-byte charsets, and room left for the
-// shift sequences of a stateful charset such as ISO-2022-JP.
-inline constexpr std::size_t kLongestKeptToken = kLongestKey * 4;
 
 // An open iconv conversion, closed when it goes.
 class IconvConversion {

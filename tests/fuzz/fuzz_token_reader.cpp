@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/posix/terminal_charset.h"
+#include "console/posix/key_matcher.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace starsign::fuzz {
