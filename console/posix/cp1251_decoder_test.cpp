@@ -5,8 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "console/posix/iconv_reference.h"
 #include "console/posix/terminal_charset.h"
+#include "tests/decoded.h"
+#include "tests/iconv_reference.h"
 
 namespace starsign {
 namespace {
@@ -38,7 +39,7 @@ TEST(Cp1251Decoder, AgreesWithIconvOnEveryToken) {
     ASSERT_TRUE(charset.decodesByTable()) << name;
     for (int i = 0; i < 20000; ++i) {
       const std::string token = randomToken(random, charset);
-      ASSERT_EQ(charset.decode(token), iconvToCp1251(name, token)) << name << " " << token;
+      ASSERT_EQ(decoded(charset, token), iconvToCp1251(name, token)) << name << " " << token;
     }
   }
 }

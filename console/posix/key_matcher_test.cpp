@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "console/posix/iconv_reference.h"
 #include "console/posix/terminal_charset.h"
 #include "signs/cp1251.h"
 #include "signs/sign_table.h"
+#include "tests/iconv_reference.h"
 
 namespace starsign {
 namespace {

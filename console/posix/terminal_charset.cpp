@@ -234,12 +234,6 @@ std::string TerminalCharset::encode(std::string_view text) const {
   return result;
 }
 
-std::optional<std::string> TerminalCharset::decode(std::string_view bytes) {
-  std::string out;
-  if (!decode(bytes, out)) return std::nullopt;
-  return out;
-}
-
 bool TerminalCharset::decode(std::string_view bytes, std::string& out) {
   if (isCp1251_) {
     out.assign(bytes);

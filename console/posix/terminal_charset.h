@@ -55,10 +55,8 @@ class TerminalCharset {
     return spellings_[static_cast<unsigned char>(character)];
   }
 
-  // The CP1251 form of `bytes`, or nothing unless every byte is part of a valid character
-  // that CP1251 has. Nothing is dropped or replaced.
-  std::optional<std::string> decode(std::string_view bytes);
-  // The same into `out`, which is reused from call to call; false where the above is nothing.
+  // The CP1251 form of `bytes` into `out`, which is reused from call to call; false unless
+  // every byte is part of a valid character that CP1251 has. Nothing is dropped or replaced.
   bool decode(std::string_view bytes, std::string& out);
 
   // True when `bytes` stop partway through a character of the charset (whether or not

@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "console/posix/terminal_charset.h"
+#include "tests/decoded.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST_F(Failures, Utf8AndCp1251NeedNoConversionFromIconv) {
   iconvOpenFailure = EINVAL;  // as where no conversion module is installed
   for (const char* name : {"UTF-8", "utf8", "CP1251"}) {
     TerminalCharset charset(name);
-    EXPECT_EQ(charset.decode(charset.encode("21\xec\xe0\xf0\xf2")), "21\xec\xe0\xf0\xf2") << name;
+    EXPECT_EQ(decoded(charset, charset.encode("21\xec\xe0\xf0\xf2")), "21\xec\xe0\xf0\xf2") << name;
   }
   EXPECT_EQ(iconvOpens, 0);
 }
@@ -124,7 +125,7 @@ TEST_F(Failures, AConversionThatFailsOnceIsTriedAgain) {
   iconvOpenFailure = EINVAL;
   iconvOpenFailuresLeft = 1;
   TerminalCharset charset("KOI8-R");
-  EXPECT_EQ(charset.decode(charset.encode("21\xec\xe0\xf0\xf2")), "21\xec\xe0\xf0\xf2");
+  EXPECT_EQ(decoded(charset, charset.encode("21\xec\xe0\xf0\xf2")), "21\xec\xe0\xf0\xf2");
   EXPECT_EQ(iconvOpens, 3);  // to the terminal twice, then from it
 }
 

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/posix/iconv_reference.h"
 #include "signs/cp1251.h"
 #include "signs/sign_table.h"
+#include "tests/decoded.h"
+#include "tests/iconv_reference.h"
 
 namespace starsign {
 namespace {
@@ -31,7 +32,7 @@ TEST(TerminalCharset, ConvertsBothWays) {
   for (const auto& [name, bytes] : kCancerSpellings) {
     TerminalCharset charset(name);
     EXPECT_EQ(charset.encode(kCancer), bytes) << name;
-    EXPECT_EQ(charset.decode(bytes), kCancer) << name;
+    EXPECT_EQ(decoded(charset, bytes), kCancer) << name;
   }
 }
 
@@ -40,7 +41,7 @@ TEST(TerminalCharset, EveryKeyComesBackFromEachCharsetUnchanged) {
   for (const char* name : {"UTF-8", "KOI8-R", "CP1251", "ISO-8859-5", "CP866", "ISO-2022-JP"}) {
     TerminalCharset charset(name);
     for (const SignRow& row : SignTable) {
-      EXPECT_EQ(charset.decode(charset.encode(row.key.text())), row.key.text()) << name;
+      EXPECT_EQ(decoded(charset, charset.encode(row.key.text())), row.key.text()) << name;
     }
   }
 }
@@ -60,7 +61,7 @@ TEST(TerminalCharset, InvalidOrUnmappableBytesHaveNoCp1251Form) {
   };
   for (const auto& [name, bytes] : cases) {
     TerminalCharset charset(name);
-    EXPECT_EQ(charset.decode(bytes), std::nullopt) << name << " " << bytes;
+    EXPECT_EQ(decoded(charset, bytes), std::nullopt) << name << " " << bytes;
   }
 }
 

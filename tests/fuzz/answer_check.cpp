@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "console/posix/iconv_reference.h"
 #include "console/posix/key_matcher.h"
 #include "console/posix/terminal_charset.h"
 #include "signs/sign_table.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/iconv_reference.h"
 
 namespace starsign::fuzz {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/posix/iconv_reference.h"
+#include "tests/iconv_reference.h"
 
 #include <iconv.h>
 
