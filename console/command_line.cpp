@@ -78,10 +78,10 @@ int printed(std::string_view text) {
 
 // Says what is wrong with the command line: `message` (translated) with `argument` in place
 // of its "%s", then where to read how it is used.
-int refused(std::string_view text, std::string_view argument) {
-  const std::size_t at = text.find("%s");
-  const std::string_view before = text.substr(0, at);
-  const std::string_view after = at == std::string_view::npos ? "" : text.substr(at + 2);
+int refused(std::string_view message, std::string_view argument) {
+  const std::size_t at = message.find("%s");
+  const std::string_view before = message.substr(0, at);
+  const std::string_view after = at == std::string_view::npos ? "" : message.substr(at + 2);
   printToStandardError({"starsign: ", before, argument, after, "\n",
                         translated("Try 'starsign --help' for more information."), "\n"});
   return kUsageError;
