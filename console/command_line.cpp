@@ -29,38 +29,43 @@ constexpr int kUsageError = 2;
 
 constexpr std::string_view kCopyright = "Copyright (C) 2026 The starsign authors\n";
 
-const char* help() {
-#if defined(_WIN32)
-  return translated(
+// The help: the paragraphs every platform shares, with the platform's lines. The dialogue's
+// paragraph ends in a sentence of the platform's own, which goes on the line where the
+// shared sentences end.
+std::string help() {
+  std::string text = translated(
       "Usage: starsign [OPTION]...\n"
-      "Tell the star sign of a date typed in Russian.\n"
-      "\n"
+      "Tell the star sign of a date typed in Russian.\n");
+  text += "\n";
+  text += translated(
       "With no option, starsign holds a dialogue. Each cycle it shows its title and a\n"
       "prompt, reads one word, answers with the star sign when the word is a date, and\n"
       "waits for a key press. A date is a day from 1 to 31 without a leading zero,\n"
       "followed at once by the Russian name of the month in the nominative and in\n"
-      "lower case. The dialogue goes on until its input ends (Ctrl+Z, then Enter) or\n"
-      "it is interrupted (Ctrl+C).\n"
-      "\n"
+      "lower case.");
+  text += " ";
+#if defined(_WIN32)
+  text += translated(
+      // TRANSLATORS: this sentence goes on the line where the one before it ends.
+      "The dialogue goes on until its input ends (Ctrl+Z, then Enter) or\n"
+      "it is interrupted (Ctrl+C).\n");
+  text += "\n";
+  text += translated(
       "  -h, --help, /?  display this help and exit\n"
       "      --version   display the version and the licence, and exit\n");
 #else
-  return translated(
-      "Usage: starsign [OPTION]...\n"
-      "Tell the star sign of a date typed in Russian.\n"
-      "\n"
-      "With no option, starsign holds a dialogue. Each cycle it shows its title and a\n"
-      "prompt, reads one word, answers with the star sign when the word is a date, and\n"
-      "waits for a key press. A date is a day from 1 to 31 without a leading zero,\n"
-      "followed at once by the Russian name of the month in the nominative and in\n"
-      "lower case. The dialogue goes on until its input ends (Ctrl+D at the start of\n"
-      "a line, while it waits for a word) or it is interrupted (Ctrl+C).\n"
-      "\n"
+  text += translated(
+      // TRANSLATORS: this sentence goes on the line where the one before it ends.
+      "The dialogue goes on until its input ends (Ctrl+D at the start of\n"
+      "a line, while it waits for a word) or it is interrupted (Ctrl+C).\n");
+  text += "\n";
+  text += translated(
       "  -h, --help     display this help and exit\n"
-      "      --version  display the version and the licence, and exit\n"
-      "\n"
-      "Full documentation: man starsign\n");
+      "      --version  display the version and the licence, and exit\n");
+  text += "\n";
+  text += translated("Full documentation: man starsign\n");
 #endif
+  return text;
 }
 
 std::string version() {
