@@ -9,6 +9,7 @@ import tempfile
 import unittest
 
 from dialogue import CYCLE, STARSIGN, TIMEOUT, environment
+from help_layout import check_help_layout
 
 ENGLISH_USAGE = "Usage: starsign [OPTION]...\n"
 RUSSIAN_USAGE = "Использование: starsign [КЛЮЧ]...\n"
@@ -60,6 +61,13 @@ class InEachLocale(unittest.TestCase):
                     self.assertIn(expected_text("слово — дата", codec), result.stdout)
                 else:
                     result.stdout.decode("ascii")
+
+    def test_help_is_whole_in_each_locale(self):
+        # The usage, the dialogue, the options, where to read more.
+        for locale, codec, russian in LOCALES:
+            with self.subTest(locale=locale):
+                result = run("--help", env=environment(locale))
+                check_help_layout(self, result.stdout.decode(codec), 4, russian)
 
     def test_an_error_is_english_or_russian_in_the_locales_charset(self):
         for locale, codec, russian in LOCALES:

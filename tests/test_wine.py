@@ -14,6 +14,7 @@ import time
 import unittest
 
 from dialogue import CYCLE, STARSIGN, data, environment, read_exactly
+from help_layout import check_help_layout
 from tmux_window import PROMPT_ROW, RED_ON_AQUA, TITLE_ROW, Window
 
 WINE = os.environ.get("WINE", "wine")
@@ -117,6 +118,9 @@ class Piped(unittest.TestCase):
                     self.assertTrue(run.stdout.startswith(windows_text(usage)), run.stdout)
                     self.assertTrue(run.stdout.endswith(windows_text(last_line)), run.stdout)
                     self.assertNotIn(b"man starsign", run.stdout, "Windows has no man")
+                    # The usage, the dialogue, the options.
+                    check_help_layout(self, run.stdout.decode("cp1251").replace("\r\n", "\n"),
+                                      3, locale.startswith("ru"))
         run = self.run_with("--version")
         self.assertEqual(run.returncode, 0)
         self.assertTrue(run.stdout.startswith(
