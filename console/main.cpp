@@ -47,9 +47,13 @@ int main(int argc, char** argv) {
 
     if (const auto status = starsign::answerOptions(argc, argv)) return *status;
 
-    // The Russian locale of the C runtime. Where the name does not exist (glibc knows no
-    // "rus") the locale stays as the messages took it from the environment; the console
-    // finds its charset on its own, so nothing below depends on it.
+    // Russian for the C runtime, as the program has always started. It is kept for that
+    // alone: the console finds its charset in the environment, and the messages were chosen
+    // above. Windows' runtime has the name (Russian_Russia.1251) and gives its errno reasons
+    // in English in every locale. glibc and macOS have no locale of that name (glibc's
+    // aliases have "russian"), so the call fails and changes nothing: LC_CTYPE and LC_MESSAGES
+    // stay as the messages took them from the environment, the other categories "C". Only a
+    // locale installed as "rus" would change anything: the language of the system's reasons.
     std::setlocale(LC_ALL, "rus");
 
     starsign::PlatformConsole console;
