@@ -12,7 +12,7 @@ if(WIN32)
 elseif(NOT STARSIGN_SANITIZE)
   # A position-independent executable, its libraries compiled as part of it: -fPIE, not the
   # -fPIC that CMake would give them, with which every call between functions would go
-  # through the PLT and none be inlined (7 % more instructions a token).
+  # through the PLT and none be inlined (7 % more instructions per token).
   # macOS links every executable so, and its compiler takes no -pie.
   add_compile_options(-fPIE)
   if(NOT APPLE)

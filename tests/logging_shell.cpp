@@ -1,6 +1,6 @@
 // A Windows test helper that stands in for the command interpreter: given as ComSpec, it is
 // what std::system and the C runtime's other ways of running a command start. It appends its
-// command line, one a line, to the file that the variable COMMAND_LOG names, runs nothing
+// command line, one per line, to the file that the variable COMMAND_LOG names, runs nothing
 // and ends with status 0, so that a test sees every command the program had run.
 
 #include <windows.h>

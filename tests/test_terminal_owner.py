@@ -688,7 +688,7 @@ class TerminalFailures(unittest.TestCase):
     def test_only_an_interruption_lets_the_rest_of_a_text_cut_by_sigterm_be_tried_again(self):
         """The terminal is left full until the program's first write has to wait; strace
         is attached there, SIGTERM cuts the write, and the terminal is drained: the program
-        then writes the rest of the cut text a byte a write, each once there is room. The
+        then writes the rest of the cut text a byte per write, each once there is room. The
         first write, or wait for room, after the cut fails."""
         with tempfile.TemporaryFile() as typed:
             typed.write("21март\n".encode() * 2000)

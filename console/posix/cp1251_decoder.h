@@ -1,5 +1,5 @@
-// Turns a terminal charset's bytes into CP1251 by table, so that a token costs a table step a
-// byte instead of a call into iconv.
+// Turns a terminal charset's bytes into CP1251 by table, so that a token costs a table step
+// per byte instead of a call into iconv.
 //
 // The table is built once from how iconv spells each of the 256 CP1251 characters in the
 // terminal's charset. It accepts a byte string only when it is those spellings one after

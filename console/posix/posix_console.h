@@ -3,7 +3,7 @@
 //
 // Escape sequences go out only when standard output is a terminal that takes them, and the
 // key wait happens only when standard input is a terminal, so pipes and files carry exactly
-// the dialogue's texts and piped input runs straight through. The steps a pipe takes once a
+// the dialogue's texts and piped input runs straight through. The steps a pipe takes for each
 // token are defined here, so that they are inlined into the dialogue's cycle; the terminal
 // and its charset stay behind the source file.
 #pragma once

@@ -32,10 +32,10 @@ class TerminalOutput {
   void flush();
 
  private:
-  // What cat and its kind read at a time: a reader of the pipe then takes a whole block a
+  // What cat and its kind read at a time: a reader of the pipe then takes a whole block per
   // read, which halves its reads as well as the program's writes.
   static constexpr std::size_t kBlockSize = 128 * 1024;
-  // Room for the ends of a block's texts at 16 bytes a text on average (the dialogue's are
+  // Room for the ends of a block's texts at 16 bytes per text on average (the dialogue's are
   // longer); a block of more texts is written out early.
   static constexpr std::size_t kMostTexts = kBlockSize / 16;
 
@@ -49,7 +49,7 @@ class TerminalOutput {
   }
 
   Terminal& terminal_;
-  // Where no cut text is finished, one end a write is enough.
+  // Where no cut text is finished, one end per write is enough.
   const bool keepsInnerEnds_;
   // Not cleared: only bytes written into it are sent.
   std::unique_ptr<char[]> block_;

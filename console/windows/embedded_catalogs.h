@@ -1,4 +1,4 @@
-// The message catalogs built into the Windows program, one a language, as msgfmt compiled
+// The message catalogs built into the Windows program, one per language, as msgfmt compiled
 // them from po/ at build time.
 #pragma once
 

@@ -1,7 +1,7 @@
 // Clearing and painting the console window as the command interpreter's "cls" and "color" do,
 // through the console API. Running cmd for them would also run whatever the user's ComSpec
 // names and cmd's AutoRun (clink, conda's hook...), which may print into the dialogue; and
-// it costs a process start a time.
+// it costs a process start each time.
 #pragma once
 
 #include <windows.h>
