@@ -18,7 +18,7 @@ ANSWER = re.compile("|".join(sorted({re.escape(a) for a in ANSWERS.values()}, ke
 
 
 def dates(count):
-    """`count` dates, one a line as a terminal pastes them (CR ends a line), spread over the
+    """`count` dates, one per line as a terminal pastes them (CR ends a line), spread over the
     year; past the 372 there are they come round again."""
     every = list(ANSWERS)
     return "".join(every[n * 7 % len(every)] + "\r" for n in range(count))
