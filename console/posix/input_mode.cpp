@@ -54,31 +54,31 @@ Termios keyWaitModeFrom(const Termios& users) {
 
 }  // namespace
 
-struct InputModes::Modes {
+struct TerminalModes::Modes {
   Termios users{};
   Termios keyWait{};
 };
 
-InputModes::InputModes(int fd) : fd_(fd), modes_(std::make_unique<Modes>()) {}
+TerminalModes::TerminalModes(int fd) : fd_(fd), modes_(std::make_unique<Modes>()) {}
 
-InputModes::~InputModes() = default;
+TerminalModes::~TerminalModes() = default;
 
-bool InputModes::takeUsersModes() {
+bool TerminalModes::takeUsersModes() {
   haveUsersModes_ = getModes(fd_, modes_->users);
   if (haveUsersModes_) modes_->keyWait = keyWaitModeFrom(modes_->users);
   current_ = InputMode::kUser;
   return haveUsersModes_;
 }
 
-bool InputModes::usersModesEcho() const {
+bool TerminalModes::usersModesEcho() const {
   return haveUsersModes_ && (modes_->users.c_lflag & ECHO) != 0;
 }
 
-bool InputModes::usersModesEchoControlsAsCarets() const {
+bool TerminalModes::usersModesEchoControlsAsCarets() const {
   return haveUsersModes_ && (modes_->users.c_lflag & ECHOCTL) != 0;
 }
 
-bool InputModes::set(InputMode mode) {
+bool TerminalModes::set(InputMode mode) {
   if (mode == current_ || !haveUsersModes_) return true;
   const Termios& wanted = mode == InputMode::kKeyWait ? modes_->keyWait : modes_->users;
   bool done;

@@ -8,12 +8,12 @@ namespace starsign {
 
 enum class InputMode { kUser, kKeyWait };
 
-class InputModes {
+class TerminalModes {
  public:
-  explicit InputModes(int fd);
-  ~InputModes();
-  InputModes(const InputModes&) = delete;
-  InputModes& operator=(const InputModes&) = delete;
+  explicit TerminalModes(int fd);
+  ~TerminalModes();
+  TerminalModes(const TerminalModes&) = delete;
+  TerminalModes& operator=(const TerminalModes&) = delete;
 
   // Takes the terminal's modes now as the user's; false when it has none to give (then
   // the key wait's mode is never set).
@@ -22,8 +22,6 @@ class InputModes {
   // Puts the terminal in `mode` unless it is there already; false with errno set when the
   // terminal refused. An interrupted switch is retried.
   bool set(InputMode mode);
-
-  InputMode current() const { return current_; }
 
   // How the user's modes echo typed text: at all (ECHO), and control characters as ^ and a
   // letter (ECHOCTL). False while the program has no modes of the user's.

@@ -151,7 +151,7 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
   // itself where it is open for writing; -1 where neither is.
   const int echoFd_;
   const pid_t ownGroup_;
-  InputModes modes_;
+  TerminalModes modes_;
   LinePosition line_;      // followed only on a terminal: a pipe gets no line of its own
   Texts shownBeforeRead_;  // for as long as a read() lasts
 
