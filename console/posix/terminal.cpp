@@ -66,6 +66,16 @@ int echoFdFor(int inFd, int outFd) {
   return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY ? inFd : -1;
 }
 
+// What is left of the whole text that the first `done` bytes end inside; nothing before
+// the first byte is written.
+std::string_view unfinishedText(std::string_view bytes, std::span<const std::uint32_t> textEnds,
+                                std::size_t done) {
+  if (done == 0) return {};
+  const auto end = std::lower_bound(textEnds.begin(), textEnds.end(), done);
+  const std::size_t textEnd = end == textEnds.end() ? bytes.size() : *end;
+  return bytes.substr(done, textEnd - done);
+}
+
 // Typed text as the kernel echoes it: under ECHOCTL a control character other than tab and
 // newline shows as ^ and a letter (DEL as ^?), so that pasted escapes are not obeyed. Line
 // feeds become CR LF, or not, on their way out as the user's output modes say.
@@ -85,21 +95,6 @@ std::string echoedAs(std::string_view typed, bool carets) {
 }
 
 }  // namespace
-
-// The waits of a write to the input's terminal: those of the output's, except that an echo
-// an ending signal cuts is not finished, as that is done on the output alone.
-class Terminal::InputWrites final : public WriteWaits {
- public:
-  explicit InputWrites(Terminal& terminal) : terminal_(terminal) {}
-  ssize_t writeSome(int fd, std::string_view bytes) override {
-    return terminal_.writeSome(fd, bytes);
-  }
-  void interrupted(std::string_view) override { terminal_.interrupted({}); }
-  void waitUntilWritable(int fd, std::string_view) override { terminal_.waitUntilWritable(fd, {}); }
-
- private:
-  Terminal& terminal_;
-};
 
 Terminal::Terminal(int inFd, int outFd, bool outputTakesEscapes)
     : pendingSignals_(handlers_.endings(), handlers_.stops()),
@@ -277,8 +272,7 @@ void Terminal::echo(std::string_view typed) {
   if (typed.empty() || echoFd_ < 0 || !modes_.usersModesEcho()) return;
   const std::string shown = echoedAs(typed, modes_.usersModesEchoControlsAsCarets());
   if (echoFd_ == outFd_) return write(shown);
-  InputWrites waits(*this);
-  writeAll(echoFd_, shown, {}, waits);
+  writeAll(echoFd_, shown, {});
 }
 
 bool Terminal::waitUntilReady(int fd, bool forReading, std::optional<Deadline> deadline,
@@ -369,7 +363,7 @@ void Terminal::write(std::string_view bytes, std::span<const std::uint32_t> text
   while (!foreground_ && outputIsTerminal_ && stopsBeforeWriting()) {
     actOnSignals(Point::kInsideText);  // an ending sent while stopped ends it here
   }
-  writeAll(outFd_, bytes, textEnds, *this);
+  writeAll(outFd_, bytes, textEnds);
 }
 
 // True after a stop under `stty tostop` that a continue ended, to ask again.
@@ -382,6 +376,30 @@ bool Terminal::stopsBeforeWriting() {
   if (stopAsBackgroundJob(SIGTTOU)) return !foreground_;
   errno = EIO;  // what the kernel answers a write that cannot stop the program
   failWithErrno("cannot write output");
+}
+
+// The one loop through which the dialogue's bytes leave, with its one error policy: an
+// interrupted or refused write (EINTR, EAGAIN) is made again once the signals are acted
+// on or the output has room; a write that takes nothing or fails otherwise ends the
+// dialogue. Only the output's texts are finished when an ending signal cuts them: an echo
+// on the input's terminal is left as it is cut.
+void Terminal::writeAll(int fd, std::string_view bytes, std::span<const std::uint32_t> textEnds) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = writeSome(fd, bytes.substr(done));
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written == 0) {
+      failWithoutReason("cannot write output: the output takes no more bytes");
+    } else if (errno == EINTR) {
+      actOnSignals(Point::kInsideText, fd == outFd_ ? unfinishedText(bytes, textEnds, done) : "");
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      waitUntilReady(fd, false, std::nullopt, Point::kInsideText,
+                     fd == outFd_ ? unfinishedText(bytes, textEnds, done) : "");
+    } else {
+      failWithErrno("cannot write output");
+    }
+  }
 }
 
 // write(2) with the ending signals let in, so that a write blocked by flow control (Ctrl+S)
@@ -399,14 +417,6 @@ ssize_t Terminal::writeSome(int fd, std::string_view bytes) {
   }
   errno = error;
   return written;
-}
-
-void Terminal::interrupted(std::string_view unfinished) {
-  actOnSignals(Point::kInsideText, unfinished);
-}
-
-void Terminal::waitUntilWritable(int fd, std::string_view unfinished) {
-  waitUntilReady(fd, false, std::nullopt, Point::kInsideText, unfinished);
 }
 
 // Finishes the text a write cut, within a short wait, so that the terminal is left with

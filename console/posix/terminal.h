@@ -48,7 +48,7 @@ namespace starsign {
 // window that background too.
 inline constexpr std::string_view kProgramColours = "\x1b[31;106m\x1b[J";
 
-class Terminal final : private WriteWaits, private GivesTerminalBack {
+class Terminal final : private GivesTerminalBack {
  public:
   // `outputTakesEscapes`: standard output is a terminal that takes escape sequences.
   Terminal(int inFd, int outFd, bool outputTakesEscapes);
@@ -85,7 +85,9 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
   // the user's modes echo: on the terminal the input comes from, never on an output that is
   // another terminal, a file or a pipe.
   void echo(std::string_view typed);
-  // Writes all of `bytes` to standard output; see writeAll for `textEnds`.
+  // Writes all of `bytes` to standard output. `textEnds` are the offsets in `bytes`, in
+  // order, where whole texts end (the end of `bytes` is one in any case): a write an ending
+  // signal cuts is finished up to the end of the text it cut.
   void write(std::string_view bytes, std::span<const std::uint32_t> textEnds = {});
 
   // The dialogue is over: the input mode and the colours as found, the cursor on a fresh
@@ -109,12 +111,10 @@ class Terminal final : private WriteWaits, private GivesTerminalBack {
 
  private:
   enum class Point { kBetweenTexts, kInsideText };
-  class InputWrites;
   using Deadline = std::chrono::steady_clock::time_point;
 
-  ssize_t writeSome(int fd, std::string_view bytes) override;
-  void interrupted(std::string_view unfinished) override;
-  void waitUntilWritable(int fd, std::string_view unfinished) override;
+  void writeAll(int fd, std::string_view bytes, std::span<const std::uint32_t> textEnds);
+  ssize_t writeSome(int fd, std::string_view bytes);
   // When memory runs out: as the way out of any other failure gives it back, but at once.
   void giveBackAtOnce() noexcept override;
 

@@ -1,9 +1,7 @@
-// The one loop through which bytes leave the program, with its one error policy: an
-// interrupted or refused write (EINTR, EAGAIN) is retried once the caller has acted on it,
-// a write that takes nothing or fails otherwise ends the dialogue.
+// How bytes leave the program: the whole texts a write carries, and the plain writer for
+// output made before the terminal is taken over or after it is given back (help, version,
+// messages), with nothing to answer but a full output.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <span>
@@ -18,26 +16,8 @@ struct Texts {
   std::span<const std::uint32_t> innerEnds;
 };
 
-// What the loop leaves to whoever writes: how one write is made, and what to do when it
-// is interrupted or the output is full. `unfinished` is what is left of the whole text the
-// output stands in, empty when it stands between whole texts.
-class WriteWaits {
- public:
-  virtual ssize_t writeSome(int fd, std::string_view bytes) = 0;
-  virtual void interrupted(std::string_view unfinished) = 0;
-  virtual void waitUntilWritable(int fd, std::string_view unfinished) = 0;
-
- protected:
-  ~WriteWaits() = default;
-};
-
-// Writes all of `bytes` to `fd`. `textEnds` are the offsets in `bytes`, in order, where
-// whole texts end; the end of `bytes` is one in any case.
-void writeAll(int fd, std::string_view bytes, std::span<const std::uint32_t> textEnds,
-              WriteWaits& waits);
-
-// Writes all of `bytes` to `fd` with nothing else to answer: for output before the
-// terminal is taken over, such as --help.
+// Writes all of `bytes` to `fd`: an interrupted write is made again, a full output waited
+// for; a write that takes nothing or fails otherwise ends the dialogue.
 void writePlainly(int fd, std::string_view bytes);
 
 }  // namespace starsign
