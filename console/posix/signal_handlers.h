@@ -10,6 +10,8 @@
 
 #include <signal.h>
 
+#include <cerrno>
+
 namespace starsign {
 
 // Only one may exist at a time: the handlers reach what they note through globals.
@@ -51,6 +53,25 @@ class SignalHandlers {
 
   // Ends the process by `signal` as its default action would, so that its parent sees why.
   [[noreturn]] static void endBy(int signal);
+
+  // For as long as it lives, the wait mask is on, so that an ending signal interrupts a
+  // call made meanwhile; errno as that call left it outlives the main line's mask.
+  class WaitMaskOn {
+   public:
+    explicit WaitMaskOn(const SignalHandlers& handlers) : handlers_(handlers) {
+      sigprocmask(SIG_SETMASK, &handlers_.waitMask(), nullptr);
+    }
+    ~WaitMaskOn() {
+      const int error = errno;
+      sigprocmask(SIG_SETMASK, &handlers_.mainLineMask(), nullptr);
+      errno = error;
+    }
+    WaitMaskOn(const WaitMaskOn&) = delete;
+    WaitMaskOn& operator=(const WaitMaskOn&) = delete;
+
+   private:
+    const SignalHandlers& handlers_;
+  };
 
  private:
   sigset_t found_{};

@@ -222,26 +222,23 @@ std::size_t Terminal::readInput(std::span<char> buffer) {
     const bool readDirectly = inputIsTerminal_ && !foreground_;
     ssize_t got;
     if (readDirectly) {
-      sigprocmask(SIG_SETMASK, &handlers_.waitMask(), nullptr);
+      const SignalHandlers::WaitMaskOn endingsLetIn(handlers_);
       got = ::read(inFd_, buffer.data(), buffer.size());
-      const int error = errno;
-      sigprocmask(SIG_SETMASK, &handlers_.mainLineMask(), nullptr);
-      errno = error;
     } else {
       if (!waitUntilReady(inFd_, true, std::nullopt, Point::kBetweenTexts)) continue;
       got = ::read(inFd_, buffer.data(), buffer.size());
     }
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-    if (errno == EIO && inputIsTerminal_ && answerBackgroundRead(readDirectly)) continue;
+    if (errno == EIO && inputIsTerminal_ && stopOrResumeAfterRefusedRead(readDirectly)) continue;
     failWithErrno("cannot read input");
   }
 }
 
-// An EIO from the terminal: true when it came from being in the background and has been
-// answered (by a stop, or because the terminal is the program's now), so the read is to
-// be made again.
-bool Terminal::answerBackgroundRead(bool readDirectly) {
+// After an EIO from the terminal: when it came from being in the background, stops as a
+// background job does, or takes the terminal over when it is the program's now; true
+// then, and the read is to be made again.
+bool Terminal::stopOrResumeAfterRefusedRead(bool readDirectly) {
   const int error = errno;
   if (!askForeground()) {
     if (stopAsBackgroundJob(SIGTTIN)) return true;
@@ -360,20 +357,25 @@ void Terminal::write(std::string_view bytes, std::span<const std::uint32_t> text
   if (bytes.empty()) return;
   // The stops are held, so the kernel lets a background write through even under
   // `stty tostop`; the program stops on its own there, before its first byte.
-  while (!foreground_ && outputIsTerminal_ && stopsBeforeWriting()) {
+  while (!foreground_ && outputIsTerminal_ && backgroundWritesStop()) {
+    stopBeforeWriting();
     actOnSignals(Point::kInsideText);  // an ending sent while stopped ends it here
   }
   writeAll(outFd_, bytes, textEnds);
 }
 
-// True after a stop under `stty tostop` that a continue ended, to ask again.
-bool Terminal::stopsBeforeWriting() {
+// Whether a background job's write to the terminal stops it: under `stty tostop`, with
+// the stop not ignored.
+bool Terminal::backgroundWritesStop() const {
   termios modes;
-  if (!handlers_.handlesStop(SIGTTOU) || tcgetattr(outFd_, &modes) != 0 ||
-      (modes.c_lflag & TOSTOP) == 0) {
-    return false;
-  }
-  if (stopAsBackgroundJob(SIGTTOU)) return !foreground_;
+  return handlers_.handlesStop(SIGTTOU) && tcgetattr(outFd_, &modes) == 0 &&
+         (modes.c_lflag & TOSTOP) != 0;
+}
+
+// Stops as the kernel would stop the write, until a continue; fails the write where no
+// stop is possible.
+void Terminal::stopBeforeWriting() {
+  if (stopAsBackgroundJob(SIGTTOU)) return;
   errno = EIO;  // what the kernel answers a write that cannot stop the program
   failWithErrno("cannot write output");
 }
@@ -405,17 +407,16 @@ void Terminal::writeAll(int fd, std::string_view bytes, std::span<const std::uin
 // write(2) with the ending signals let in, so that a write blocked by flow control (Ctrl+S)
 // or a full pipe is interrupted by them; EINTR then, or a short write.
 ssize_t Terminal::writeSome(int fd, std::string_view bytes) {
-  sigprocmask(SIG_SETMASK, &handlers_.waitMask(), nullptr);
   ssize_t written = -1;
-  errno = EINTR;
-  // One that was waiting is delivered as the mask opens; then the write is not begun.
-  if (!SignalHandlers::notedEnding()) written = ::write(fd, bytes.data(), bytes.size());
-  const int error = errno;
-  sigprocmask(SIG_SETMASK, &handlers_.mainLineMask(), nullptr);
+  {
+    const SignalHandlers::WaitMaskOn endingsLetIn(handlers_);
+    errno = EINTR;
+    // One that was waiting is delivered as the mask opens; then the write is not begun.
+    if (!SignalHandlers::notedEnding()) written = ::write(fd, bytes.data(), bytes.size());
+  }
   if (written > 0 && outputIsTerminal_ && fd == outFd_) {
     line_.follow(bytes.substr(0, static_cast<std::size_t>(written)));
   }
-  errno = error;
   return written;
 }
 

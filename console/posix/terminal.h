@@ -127,8 +127,9 @@ class Terminal final : private GivesTerminalBack {
   void endIfNoted(std::string_view unfinished);
   void stopNow();
   bool stopAsBackgroundJob(int signal);
-  bool answerBackgroundRead(bool readDirectly);
-  bool stopsBeforeWriting();
+  bool stopOrResumeAfterRefusedRead(bool readDirectly);
+  bool backgroundWritesStop() const;
+  void stopBeforeWriting();
   bool waitUntilReady(int fd, bool forReading, std::optional<Deadline> deadline, Point point,
                       std::string_view unfinished = {});
   void setInputMode(InputMode mode);
