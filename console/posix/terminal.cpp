@@ -130,7 +130,7 @@ bool Terminal::askForeground() const {
 }
 
 void Terminal::takeOver() {
-  taken_ = true;
+  owner_ = Owner::kProgram;
   // Whoever had the terminal meanwhile left the cursor at a line's start: a shell, after
   // the command line that brought the program back.
   line_ = LinePosition();
@@ -139,9 +139,9 @@ void Terminal::takeOver() {
     failWithErrno("cannot read the terminal's input mode");
   }
   // The key wait's mode first: a key pressed once the colours are back must find it.
-  if (keyWaitOn_) setInputMode(InputMode::kKeyWait);
-  if (coloursWanted_ && outputTakesEscapes_) {
-    coloursShown_ = true;
+  if (dialogueMode_ == InputMode::kKeyWait) setInputMode(InputMode::kKeyWait);
+  if (colours_ == Colours::kWanted && outputTakesEscapes_) {
+    colours_ = Colours::kShown;
     write(kProgramColours);
   }
   // The shell wrote its lines meanwhile: what the read answers shows again below them.
@@ -151,14 +151,14 @@ void Terminal::takeOver() {
 }
 
 void Terminal::release() {
-  if (!taken_) return;
+  if (owner_ == Owner::kUser) return;
   // The colours are reset even when the mode cannot be given back: output may still work.
   const bool usersMode = modes_.set(InputMode::kUser);
   const int modeError = errno;
   const std::string_view bytes = givingBack();
-  coloursShown_ = false;
+  coloursOffScreen();
   write(bytes);
-  taken_ = false;
+  owner_ = Owner::kUser;
   if (!usersMode) {
     errno = modeError;
     failWithErrno("cannot set the terminal's input mode");
@@ -170,7 +170,8 @@ void Terminal::release() {
 std::string_view Terminal::givingBack() const {
   const std::string_view fromHere =
       line_.atLineStart() ? kFreshLineInDefaultColours.substr(1) : kFreshLineInDefaultColours;
-  return coloursShown_ ? fromHere : fromHere.substr(0, fromHere.size() - kDefaultColours.size());
+  return colours_ == Colours::kShown ? fromHere
+                                     : fromHere.substr(0, fromHere.size() - kDefaultColours.size());
 }
 
 void Terminal::giveBack() {
@@ -187,20 +188,22 @@ void Terminal::resume() {
   endIfNoted({});
   continuesSeen_ = SignalHandlers::continuesNoted();
   foreground_ = askForeground();
-  if (foreground_ && !taken_) {
+  if (foreground_ && owner_ == Owner::kUser) {
     takeOver();
-  } else if (!foreground_ && taken_) {
+  } else if (!foreground_ && owner_ == Owner::kProgram) {
     // Taken away without a stop: from the background nothing can be put back.
-    taken_ = false;
-    coloursShown_ = false;
+    coloursOffScreen();
+    owner_ = Owner::kUser;
   }
 }
 
+void Terminal::coloursOffScreen() {
+  if (colours_ == Colours::kShown) colours_ = Colours::kWanted;
+}
+
 bool Terminal::startColours() {
-  coloursWanted_ = true;
-  if (!ownsWindow()) return false;
-  coloursShown_ = true;
-  return true;
+  colours_ = ownsWindow() ? Colours::kShown : Colours::kWanted;
+  return colours_ == Colours::kShown;
 }
 
 void Terminal::setInputMode(InputMode mode) {
@@ -436,7 +439,7 @@ void Terminal::giveBackAtOnce() noexcept {
 }
 
 void Terminal::giveBackWithin(Deadline deadline, bool afterWholeText) noexcept {
-  if (!taken_) return;
+  if (owner_ == Owner::kUser) return;
   modes_.set(InputMode::kUser);  // TCSANOW never waits for the output
   const std::string_view bytes = givingBack();
   if (!bytes.empty() && afterWholeText && writableWithin(deadline)) {
@@ -472,23 +475,23 @@ bool Terminal::writableWithin(Deadline deadline) noexcept {
 }
 
 Terminal::KeyWait::KeyWait(Terminal& terminal) : terminal_(terminal) {
-  terminal_.keyWaitOn_ = true;
-  if (!terminal_.taken_) return;
+  terminal_.dialogueMode_ = InputMode::kKeyWait;
+  if (terminal_.owner_ == Owner::kUser) return;
   if (!terminal_.modes_.set(InputMode::kKeyWait)) {
-    terminal_.keyWaitOn_ = false;
+    terminal_.dialogueMode_ = InputMode::kUser;
     failWithErrno("cannot set the terminal's input mode");
   }
 }
 
 void Terminal::KeyWait::finish() {
-  terminal_.keyWaitOn_ = false;
-  if (terminal_.taken_) terminal_.setInputMode(InputMode::kUser);
+  terminal_.dialogueMode_ = InputMode::kUser;
+  if (terminal_.owner_ == Owner::kProgram) terminal_.setInputMode(InputMode::kUser);
 }
 
 Terminal::KeyWait::~KeyWait() {
-  if (!terminal_.keyWaitOn_) return;
-  terminal_.keyWaitOn_ = false;
-  if (terminal_.taken_) terminal_.modes_.set(InputMode::kUser);
+  if (terminal_.dialogueMode_ == InputMode::kUser) return;
+  terminal_.dialogueMode_ = InputMode::kUser;
+  if (terminal_.owner_ == Owner::kProgram) terminal_.modes_.set(InputMode::kUser);
 }
 
 }  // namespace starsign

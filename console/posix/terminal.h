@@ -62,7 +62,7 @@ class Terminal final : private GivesTerminalBack {
   // as the signal finds it.
   bool finishesCutTexts() const { return outputIsTerminal_; }
   // Whether the window is the program's to clear and paint now.
-  bool ownsWindow() const { return outputTakesEscapes_ && taken_; }
+  bool ownsWindow() const { return outputTakesEscapes_ && owner_ == Owner::kProgram; }
   // From now on the program's colours belong on the screen and come back after every
   // stop. True when the caller is to write kProgramColours now; otherwise they wait until
   // the terminal is the program's.
@@ -111,6 +111,12 @@ class Terminal final : private GivesTerminalBack {
 
  private:
   enum class Point { kBetweenTexts, kInsideText };
+  // Whose the terminal is: the program's from when it is taken over from the user until it
+  // is given back or taken away.
+  enum class Owner { kUser, kProgram };
+  // The program's colours: on the screen (to be reset) only while the terminal is the
+  // program's; wanted, they come back each time it is taken over.
+  enum class Colours { kNotWanted, kWanted, kShown };
   using Deadline = std::chrono::steady_clock::time_point;
 
   void writeAll(int fd, std::string_view bytes, std::span<const std::uint32_t> textEnds);
@@ -123,6 +129,8 @@ class Terminal final : private GivesTerminalBack {
   void takeOver();
   void release();
   void resume();
+  // The colours are no longer on the screen, as the terminal leaves the program.
+  void coloursOffScreen();
   void actOnSignals(Point point, std::string_view unfinished = {});
   void endIfNoted(std::string_view unfinished);
   void stopNow();
@@ -156,11 +164,10 @@ class Terminal final : private GivesTerminalBack {
   LinePosition line_;      // followed only on a terminal: a pipe gets no line of its own
   Texts shownBeforeRead_;  // for as long as a read() lasts
 
-  bool foreground_ = false;          // the last answer to askForeground()
-  bool taken_ = false;               // taken over from the user, not given back since
-  bool keyWaitOn_ = false;           // the program is in its key wait
-  bool coloursWanted_ = false;       // the program's colours belong on the screen
-  bool coloursShown_ = false;        // they are on the screen now, to be reset
+  bool foreground_ = false;  // the last answer to askForeground()
+  Owner owner_ = Owner::kUser;
+  Colours colours_ = Colours::kNotWanted;
+  InputMode dialogueMode_ = InputMode::kUser;  // the key wait's while it lasts
   bool stoppedSinceTaken_ = false;   // really stopped since the terminal was last taken over
   bool signalMayBePending_ = false;  // the watch woke a wait; pending() is to tell
   unsigned long continuesSeen_ = 0;
