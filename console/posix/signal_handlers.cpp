@@ -97,6 +97,8 @@ SignalHandlers::SignalHandlers() {
   }
   letThrough_ = wait_;
   for (const int signal : kStops) sigdelset(&letThrough_, signal);
+  backgroundRead_ = wait_;
+  sigdelset(&backgroundRead_, SIGTSTP);
   sigprocmask(SIG_SETMASK, &mainLine_, nullptr);
 }
 
@@ -131,6 +133,7 @@ void SignalHandlers::leaveStopsToTheKernel() {
     if (sigismember(&stops_, signal) != 1) continue;
     sigdelset(&mainLine_, signal);
     sigdelset(&wait_, signal);
+    sigdelset(&backgroundRead_, signal);
   }
   sigemptyset(&stops_);
   sigprocmask(SIG_SETMASK, &mainLine_, nullptr);

@@ -28,6 +28,10 @@ class SignalHandlers {
   const sigset_t& mainLineMask() const { return mainLine_; }
   // While waiting or writing: the ending signals and SIGCONT let in, the stops still held.
   const sigset_t& waitMask() const { return wait_; }
+  // For a read made from the background: the wait mask with SIGTSTP let through as well.
+  // The terminal is the user's then, so the kernel may stop the program at once; held, a
+  // Ctrl+Z would wait for a key when `fg` comes just before the read and it blocks.
+  const sigset_t& backgroundReadMask() const { return backgroundRead_; }
   // The ending signals given a noting handler: those not ignored at start.
   const sigset_t& endings() const { return endings_; }
   // The stops that were not ignored at start; they are the ones ever let through.
@@ -54,12 +58,15 @@ class SignalHandlers {
   // Ends the process by `signal` as its default action would, so that its parent sees why.
   [[noreturn]] static void endBy(int signal);
 
-  // For as long as it lives, the wait mask is on, so that an ending signal interrupts a
-  // call made meanwhile; errno as that call left it outlives the main line's mask.
+  // For as long as it lives, the wait mask (or `mask`) is on, so that an ending signal
+  // interrupts a call made meanwhile; errno as that call left it outlives the main line's
+  // mask.
   class WaitMaskOn {
    public:
-    explicit WaitMaskOn(const SignalHandlers& handlers) : handlers_(handlers) {
-      sigprocmask(SIG_SETMASK, &handlers_.waitMask(), nullptr);
+    explicit WaitMaskOn(const SignalHandlers& handlers)
+        : WaitMaskOn(handlers, handlers.waitMask()) {}
+    WaitMaskOn(const SignalHandlers& handlers, const sigset_t& mask) : handlers_(handlers) {
+      sigprocmask(SIG_SETMASK, &mask, nullptr);
     }
     ~WaitMaskOn() {
       const int error = errno;
@@ -78,6 +85,7 @@ class SignalHandlers {
   sigset_t mainLine_{};
   sigset_t wait_{};
   sigset_t letThrough_{};  // the wait mask without the stops
+  sigset_t backgroundRead_{};
   sigset_t endings_{};
   sigset_t stops_{};
   sigset_t caught_{};  // the signals given a noting handler: the endings and SIGCONT

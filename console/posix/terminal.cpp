@@ -225,7 +225,7 @@ std::size_t Terminal::readInput(std::span<char> buffer) {
     const bool readDirectly = inputIsTerminal_ && !foreground_;
     ssize_t got;
     if (readDirectly) {
-      const SignalHandlers::WaitMaskOn endingsLetIn(handlers_);
+      const SignalHandlers::WaitMaskOn endingsLetIn(handlers_, handlers_.backgroundReadMask());
       got = ::read(inFd_, buffer.data(), buffer.size());
     } else {
       if (!waitUntilReady(inFd_, true, std::nullopt, Point::kBetweenTexts)) continue;
