@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <concepts>
-#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +17,7 @@
 #include <utility>
 
 #include "console/out_of_memory.h"
+#include "signs/fixed_text.h"
 
 namespace starsign {
 
@@ -52,16 +52,6 @@ class ConsoleError : public std::runtime_error {
 [[noreturn]] inline void failWithoutReason(const char* what) {
   throw ConsoleError(what, {});
 }
-
-// A text the dialogue prints again and again, with a slot of its own among them, below
-// kFixedTextSlots: a console may keep it converted for its terminal in that slot and find it
-// there at once, wherever the text's bytes are stored.
-struct FixedText {
-  std::string_view text;
-  std::size_t slot;
-};
-
-inline constexpr std::size_t kFixedTextSlots = 16;
 
 // What the dialogue calls on its console. Each platform has one console type, chosen by
 // console/platform_console.h, which checks it against this; the dialogue holds it by value.

@@ -4,7 +4,6 @@
 // prompt, reads one token, prints its sign's text when it is a date key, and waits for a key.
 
 #include <clocale>
-#include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include "console/out_of_memory.h"
 #include "console/platform_console.h"
 #include "signs/cp1251.h"
+#include "signs/fixed_text.h"
 #include "signs/sign_table.h"
 
 namespace {
@@ -22,21 +22,13 @@ namespace {
 using starsign::cp1251;
 using starsign::FixedText;
 
-// The fixed texts' slots: the title, the prompt, then one an answer, by its sign.
 constexpr FixedText kTitleLine{
-    cp1251<u8"                                                      Программа    Знаки Тарвела\n">,
-    0};
+    cp1251<u8"                                                      Программа    Знаки Тарвела\n">};
 constexpr FixedText kPromptLine{
-    cp1251<u8"Введите пожалуйста дату и месяц сразу - пример 21март 21апрель и т.д. \n">, 1};
-constexpr std::size_t kFirstAnswerSlot = 2;
+    cp1251<u8"Введите пожалуйста дату и месяц сразу - пример 21март 21апрель и т.д. \n">};
 
-static_assert(kTitleLine.text.size() == 81);
-static_assert(kPromptLine.text.size() == 71);
-static_assert(kFirstAnswerSlot + starsign::kSignCount <= starsign::kFixedTextSlots);
-
-FixedText fixedTextOf(const starsign::Answer& answer) {
-  return {answer.text, kFirstAnswerSlot + answer.sign};
-}
+static_assert(kTitleLine.text().size() == 81);
+static_assert(kPromptLine.text().size() == 71);
 
 }  // namespace
 
@@ -64,7 +56,7 @@ int main(int argc, char** argv) {
       console.print(kPromptLine);
       const auto token = console.readToken();
       if (!token) break;  // end of input
-      if (const auto answer = starsign::findAnswer(*token)) console.print(fixedTextOf(*answer));
+      if (const auto answer = starsign::findAnswer(*token)) console.print(*answer);
       console.waitForKey();
     }
     console.close();

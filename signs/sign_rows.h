@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "signs/cp1251.h"
+#include "signs/fixed_text.h"
 #include "signs/sign_table.h"
 
 namespace starsign::sign_rows {
@@ -66,13 +67,14 @@ constexpr DateKey keyOf(Date date) {
   return key;
 }
 
-constexpr std::array<SignRow, kKeyCount> buildSignTable() {
+// Consteval, so that each answer can be made a FixedText of its run's text.
+consteval std::array<SignRow, kKeyCount> buildSignTable() {
   std::array<SignRow, kKeyCount> table{};
   std::size_t run = 0;
   Date date = kRuns.front().first;
   for (SignRow& row : table) {
     if (run + 1 < kRuns.size() && date == kRuns[run + 1].first) ++run;
-    row = {keyOf(date), kRuns[run].answer, run};
+    row = {keyOf(date), FixedText(kRuns[run].answer)};
     date = date.next();
   }
   return table;

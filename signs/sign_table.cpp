@@ -21,10 +21,10 @@ constexpr KeyIndex kKeyIndex = *KeyIndex::build(keysOf(SignTable));
 
 }  // namespace
 
-std::optional<Answer> findAnswer(std::string_view token) {
+std::optional<FixedText> findAnswer(std::string_view token) {
   const std::optional<std::size_t> row = kKeyIndex.find(token);
   if (!row) return std::nullopt;
-  return Answer{SignTable[*row].answer, SignTable[*row].sign};
+  return SignTable[*row].answer;
 }
 
 }  // namespace starsign

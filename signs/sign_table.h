@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "signs/fixed_text.h"
+
 namespace starsign {
 
 inline constexpr std::size_t kDaysInEveryMonth = 31;
@@ -29,17 +31,7 @@ inline constexpr std::size_t kSignCount = 12;
 
 struct SignRow {
   DateKey key;
-  std::string_view answer;
-  std::size_t sign = 0;  // which of the kSignCount signs, 0 for Aries, in the year's order
-};
-
-// An answer text with its sign's number, which tells the answers apart without comparing
-// their bytes. It reads as its text wherever a text is wanted.
-struct Answer {
-  std::string_view text;
-  std::size_t sign = 0;
-
-  constexpr operator std::string_view() const { return text; }
+  FixedText answer;
 };
 
 // The rows follow the year from 21 March to 20 March; each sign owns one unbroken run.
@@ -47,6 +39,6 @@ extern const std::array<SignRow, kKeyCount> SignTable;
 
 // The answer of the row whose key is exactly `token` (same length, same bytes), or nothing
 // when no key is.
-std::optional<Answer> findAnswer(std::string_view token);
+std::optional<FixedText> findAnswer(std::string_view token);
 
 }  // namespace starsign

@@ -37,8 +37,8 @@ const std::vector<KeyRun> kExpectedRuns = {
 TEST(SignTable, RunsFollowTheYearFromTwentyFirstMarch) {
   std::vector<KeyRun> runs;
   for (const SignRow& row : SignTable) {
-    if (runs.empty() || runs.back().answer != row.answer) {
-      runs.push_back({row.answer, row.key.text(), row.key.text(), 0});
+    if (runs.empty() || runs.back().answer != row.answer.text()) {
+      runs.push_back({row.answer.text(), row.key.text(), row.key.text(), 0});
     }
     runs.back().lastKey = row.key.text();
     ++runs.back().keys;
@@ -70,9 +70,18 @@ TEST(SignTable, EveryDayOneToThirtyOneOfEveryMonthIsAKeyOnce) {
   EXPECT_EQ(keys, expected);
 }
 
+// The text of the answer to `token`, or nothing.
+std::optional<std::string_view> answerTo(std::string_view token) {
+  const std::optional<FixedText> answer = findAnswer(token);
+  if (!answer) return std::nullopt;
+  return answer->text();
+}
+
 TEST(FindAnswer, AnswersEveryKeyWithItsRowsText) {
   for (const SignRow& row : SignTable) {
-    EXPECT_EQ(findAnswer(row.key.text()), row.answer) << row.key.text();
+    const std::optional<FixedText> answer = findAnswer(row.key.text());
+    ASSERT_TRUE(answer) << row.key.text();
+    EXPECT_TRUE(answer->isSameAs(row.answer)) << row.key.text();
   }
 }
 
@@ -93,7 +102,7 @@ TEST(FindAnswer, AnswersTheDaysAtEachEdgeOfARun) {
       {cp1251<u8"31февраль">, cp1251<u8"Вы Рыбы">},
       {cp1251<u8"20март">, cp1251<u8"Вы Рыбы">},
   };
-  for (const auto& [token, answer] : cases) EXPECT_EQ(findAnswer(token), answer) << token;
+  for (const auto& [token, answer] : cases) EXPECT_EQ(answerTo(token), answer) << token;
 }
 
 TEST(FindAnswer, NearMissesGetNoAnswer) {
@@ -113,7 +122,7 @@ TEST(FindAnswer, NearMissesGetNoAnswer) {
       std::string("21march"),                  // Latin month name
       std::string(),                           // empty
   };
-  for (const auto& token : nearMisses) EXPECT_EQ(findAnswer(token), std::nullopt) << token;
+  for (const auto& token : nearMisses) EXPECT_EQ(answerTo(token), std::nullopt) << token;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::optional<std::string> spelled(const TerminalCharset& charset, std::string_v
 
 std::string answerTo(KeyMatcher& keys, std::string_view typed, bool whole = true) {
   const auto answer = findAnswer(keys.cp1251Of({typed, whole}));
-  return answer ? std::string(*answer) : "no answer";
+  return answer ? std::string(answer->text()) : "no answer";
 }
 
 TEST(KeyMatcher, AnswersEveryKeyTypedInTheTerminalsCharset) {

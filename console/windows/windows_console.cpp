@@ -46,7 +46,7 @@ void WindowsConsole::setColours() {
 
 void WindowsConsole::print(const FixedText& text) {
   const ConsoleState::Hold hold;
-  output_.write(text.text);
+  output_.write(text.text());
 }
 
 std::optional<std::string_view> WindowsConsole::readToken() {

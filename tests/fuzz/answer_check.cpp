@@ -17,7 +17,7 @@ namespace {
 
 std::optional<std::string_view> scanTable(std::string_view cp1251) {
   for (const SignRow& row : SignTable) {
-    if (row.key.text() == cp1251) return row.answer;
+    if (row.key.text() == cp1251) return row.answer.text();
   }
   return std::nullopt;
 }
@@ -65,7 +65,8 @@ void checkAnswers(const char* charset, std::span<const std::uint8_t> data) {
 
     // The console's path: the typed bytes looked up, or decoded where the charset needs it.
     const std::string_view matched = terminal.keys.cp1251Of(*bytes);
-    const std::optional<std::string_view> answer = findAnswer(matched);
+    const std::optional<FixedText> found = findAnswer(matched);
+    const auto answer = found ? std::optional(found->text()) : std::nullopt;
     require(answer == scanned,
             "a token is answered exactly when its CP1251 form is a key, with that key's text");
     require(!answer || matched == *expected, "an answered token comes as its key's CP1251 bytes");
