@@ -18,6 +18,7 @@
 
 #include "console/out_of_memory.h"
 #include "signs/fixed_text.h"
+#include "signs/sign_table.h"
 
 namespace starsign {
 
@@ -62,10 +63,11 @@ concept Console = requires(C& console, const FixedText& text) {
   console.print(text);
 
   // The next token in CP1251, or nothing at the end of the input; valid until the next
-  // read. A token that is no key may come back as any other text that is no key: one that
+  // read. A key may come back as the table's own view of it, which findAnswer answers at
+  // once. A token that is no key may come back as any other text that is no key: one that
   // no key can equal (too long to be one, bytes invalid in the console's charset, a
   // character CP1251 lacks) comes back empty, so no conversion can turn it into a key.
-  { console.readToken() } -> std::same_as<std::optional<std::string_view>>;
+  { console.readToken() } -> std::same_as<std::optional<KeyView>>;
 
   // Waits, showing nothing, until one key is pressed.
   console.waitForKey();

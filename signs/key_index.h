@@ -48,7 +48,7 @@ class KeyIndex {
   }
 
   // The number of the key (its place in the list it was built from) that `token` equals.
-  constexpr std::optional<std::size_t> find(std::string_view token) const {
+  constexpr std::optional<std::uint16_t> find(std::string_view token) const {
     if (token.size() < shortest_ || token.size() > longest_) return std::nullopt;
     const Words words = wordsOf(token);
     const std::uint16_t key = slots_[slotOf(hashOf(words, token.size()))];

@@ -22,7 +22,7 @@ constexpr KeyIndex kKeyIndex = *KeyIndex::build(keysOf(SignTable));
 }  // namespace
 
 std::optional<FixedText> findAnswer(std::string_view token) {
-  const std::optional<std::size_t> row = kKeyIndex.find(token);
+  const std::optional<std::uint16_t> row = kKeyIndex.find(token);
   if (!row) return std::nullopt;
   return SignTable[*row].answer;
 }

@@ -105,6 +105,27 @@ TEST(FindAnswer, AnswersTheDaysAtEachEdgeOfARun) {
   for (const auto& [token, answer] : cases) EXPECT_EQ(answerTo(token), answer) << token;
 }
 
+TEST(FindAnswer, AnswersTheTablesOwnKeyViewByItsRowAndLooksAnyOtherUp) {
+  for (std::size_t row = 0; row < kKeyCount; ++row) {
+    const SignRow& expected = SignTable[row];
+    const KeyView own = keyOfRow(row);
+    EXPECT_EQ(own.row(), &expected) << row;
+    EXPECT_EQ(own.text(), expected.key.text()) << row;
+    // The same bytes as any other view, even where the table keeps them, claim no row.
+    const std::string copy(expected.key.text());
+    for (const KeyView& view : {own, KeyView(expected.key.text()), KeyView(copy)}) {
+      const std::optional<FixedText> answer = findAnswer(view);
+      ASSERT_TRUE(answer) << row;
+      EXPECT_TRUE(answer->isSameAs(expected.answer)) << row;
+    }
+    EXPECT_EQ(KeyView(copy).row(), nullptr) << row;
+  }
+  for (const std::string_view text : {std::string_view(), cp1251<u8"32март">}) {
+    EXPECT_EQ(KeyView(text).row(), nullptr);
+    EXPECT_FALSE(findAnswer(KeyView(text)));
+  }
+}
+
 TEST(FindAnswer, NearMissesGetNoAnswer) {
   const std::vector<std::string> nearMisses = {
       std::string(cp1251<u8"32март">),         // no day 32

@@ -30,16 +30,17 @@ class KeyMatcher {
  public:
   explicit KeyMatcher(TerminalCharset& charset);
 
-  // The token's CP1251 form when that is a key; otherwise a text that is no key (empty when
-  // the token was not decoded). Valid until the next call and the next read.
-  std::string_view cp1251Of(const TokenBytes& token) {
-    if (!token.whole) return {};  // longer than any key
-    if (isCp1251_) return token.kept;
+  // The token's CP1251 form when that is a key, as the table's own view of the key where the
+  // typed bytes were looked up; otherwise a text that is no key (empty when the token was not
+  // decoded). Valid until the next call and the next read.
+  KeyView cp1251Of(const TokenBytes& token) {
+    if (!token.whole) return KeyView();  // longer than any key
+    if (isCp1251_) return KeyView(token.kept);
     if (spelledKeys_) {
-      const std::optional<std::size_t> row = spelledKeys_->find(token.kept);
-      return row ? SignTable[*row].key.text() : std::string_view();
+      const std::optional<std::uint16_t> row = spelledKeys_->find(token.kept);
+      return row ? keyOfRow(*row) : KeyView();
     }
-    return decoded(token.kept);
+    return KeyView(decoded(token.kept));
   }
 
   bool looksUpTypedBytes() const { return spelledKeys_ != nullptr; }

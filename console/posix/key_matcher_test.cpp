@@ -50,7 +50,7 @@ TEST(KeyMatcher, AnswersEveryKeyTypedInTheTerminalsCharset) {
     for (const SignRow& row : SignTable) {
       const std::optional<std::string> typed = spelled(charset, row.key.text());
       if (!typed) continue;  // a Latin-1 terminal cannot type the key
-      EXPECT_EQ(keys.cp1251Of({*typed, true}), row.key.text()) << name;
+      EXPECT_EQ(keys.cp1251Of({*typed, true}).text(), row.key.text()) << name;
     }
   }
 }
@@ -66,7 +66,7 @@ TEST(KeyMatcher, StatefulCharsetsDecodeTheTokenAsAWhole) {
       const std::optional<std::string> typed =
           iconvVerdict("CP1251", name, row.key.text()).converted;
       ASSERT_TRUE(typed) << name;
-      EXPECT_EQ(keys.cp1251Of({*typed, typed->size() <= kLongestKeptToken}), row.key.text())
+      EXPECT_EQ(keys.cp1251Of({*typed, typed->size() <= kLongestKeptToken}).text(), row.key.text())
           << name;
     }
   }

@@ -37,7 +37,7 @@ class PosixConsole {
 
   void print(const FixedText& text) { fixedTexts_.print(text); }
 
-  std::optional<std::string_view> readToken() {
+  std::optional<KeyView> readToken() {
     fixedTexts_.putOut();
     const std::optional<TokenBytes> bytes = tokens_.next();
     if (!bytes) return std::nullopt;

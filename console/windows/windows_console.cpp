@@ -49,10 +49,10 @@ void WindowsConsole::print(const FixedText& text) {
   output_.write(text.text());
 }
 
-std::optional<std::string_view> WindowsConsole::readToken() {
+std::optional<KeyView> WindowsConsole::readToken() {
   const std::optional<TokenBytes> bytes = tokens_.next();
   if (!bytes) return std::nullopt;
-  return bytes->whole ? bytes->kept : std::string_view();
+  return KeyView(bytes->whole ? bytes->kept : std::string_view());
 }
 
 void WindowsConsole::waitForKey() {

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 
 #include "console/console.h"
 #include "console/token_reader.h"
@@ -27,7 +26,7 @@ class WindowsConsole {
   void clear();
   void setColours();
   void print(const FixedText& text);
-  std::optional<std::string_view> readToken();
+  std::optional<KeyView> readToken();
   void waitForKey();
   void close();
 

@@ -64,12 +64,13 @@ void checkAnswers(const char* charset, std::span<const std::uint8_t> data) {
     require(!decoded || scratch == *expected, "a decoded token is iconv's CP1251 form");
 
     // The console's path: the typed bytes looked up, or decoded where the charset needs it.
-    const std::string_view matched = terminal.keys.cp1251Of(*bytes);
+    const KeyView matched = terminal.keys.cp1251Of(*bytes);
     const std::optional<FixedText> found = findAnswer(matched);
     const auto answer = found ? std::optional(found->text()) : std::nullopt;
     require(answer == scanned,
             "a token is answered exactly when its CP1251 form is a key, with that key's text");
-    require(!answer || matched == *expected, "an answered token comes as its key's CP1251 bytes");
+    require(!answer || matched.text() == *expected,
+            "an answered token comes as its key's CP1251 bytes");
   }
   require(!whole.next(), "both readers find the same tokens");
 }
