@@ -13,8 +13,14 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 TokenReader::TokenReader(ByteSource& source, std::size_t longestKept)
     : source_(source),
       longestKept_(longestKept),
-      block_(std::make_unique_for_overwrite<char[]>(kBlockSize + kWordSize)) {
+      block_(std::make_unique_for_overwrite<char[]>(kBlockSize + 2 * kWordSize)) {
   token_.reserve(longestKept);
+  endScans();
+}
+
+void TokenReader::endScans() {
+  std::memset(&block_[end_], ' ', kWordSize);
+  std::memset(&block_[end_ + kWordSize], 'x', kWordSize);
 }
 
 std::size_t TokenReader::readAhead(ByteSource& source) {
@@ -26,13 +32,13 @@ std::size_t TokenReader::readAhead(ByteSource& source) {
   const std::size_t got = end_ < kBlockSize ? source.read({&block_[end_], kBlockSize - end_}) : 0;
   atEnd_ = end_ < kBlockSize && got == 0;
   end_ += got;
-  std::memset(&block_[end_], ' ', kWordSize);
+  endScans();
   return got;
 }
 
 void TokenReader::forgetLast(std::size_t count) {
   end_ -= std::min(count, end_ - begin_);
-  std::memset(&block_[end_], ' ', kWordSize);
+  endScans();
 }
 
 bool TokenReader::fill() {
@@ -40,7 +46,7 @@ bool TokenReader::fill() {
   if (atEnd_) return false;
   begin_ = 0;
   end_ = source_.read({block_.get(), kBlockSize});
-  std::memset(&block_[end_], ' ', kWordSize);
+  endScans();
   atEnd_ = end_ == 0;
   return !atEnd_;
 }
@@ -48,7 +54,7 @@ bool TokenReader::fill() {
 std::optional<TokenBytes> TokenReader::nextReadingOn() {
   do {
     if (!fill()) return std::nullopt;
-    while (begin_ < end_ && isTokenSpace(block_[begin_])) ++begin_;
+    begin_ = std::min(endOfSpace(begin_), end_);
   } while (begin_ == end_);
 
   const std::size_t start = begin_;

@@ -52,12 +52,16 @@ class TokenReader {
   TokenReader(ByteSource& source, std::size_t longestKept);
 
   // The next token, or nothing at the end of the input. The white-space byte that ends a
-  // token stays unread.
-  std::optional<TokenBytes> next() {
+  // token stays unread. Inlined into its caller whatever its size: it runs once a token.
+  [[gnu::always_inline]] std::optional<TokenBytes> next() {
     // Most tokens lie in the block, white space before and after them: handed out at once.
+    // One byte of white space before a token is passed at once, a longer run eight bytes at
+    // a time.
     std::size_t start = begin_;
-    while (start < end_ && isTokenSpace(block_[start])) ++start;
-    if (start == end_) return nextReadingOn();
+    if (isTokenSpace(block_[start]) && isTokenSpace(block_[++start])) {
+      start = endOfSpace(start + 1);
+    }
+    if (start >= end_) return nextReadingOn();
     const std::size_t stop = endOfToken(start);
     if (stop == end_) return nextReadingOn();
     begin_ = stop;
@@ -82,6 +86,8 @@ class TokenReader {
   std::optional<TokenBytes> nextReadingOn();
   // Makes at least one unread byte available; false at the end of the input.
   bool fill();
+  // Puts the two words that end the scans after the bytes read.
+  void endScans();
 
   // Where the token that goes on at `from` stops: at white space or at the end of the
   // block, where the spaces after the bytes read stop the scan.
@@ -101,7 +107,20 @@ class TokenReader {
     }
   }
 
+  // Where the white space that goes on at `from` stops: at a token's first byte, or past the
+  // end of the block, where the word after the spaces that stop endOfToken stops it.
+  std::size_t endOfSpace(std::size_t from) const {
+    const char* const bytes = block_.get();
+    for (;;) {
+      const std::uint64_t others = bytesNotSpace(nativeWordAt(bytes + from));
+      if (others != 0) return from + firstMarkedByte(others);
+      from += kWordSize;
+    }
+  }
+
   static constexpr std::size_t kWordSize = sizeof(std::uint64_t);
+  static constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+  static constexpr std::uint64_t kTopBits = kEveryByte * 0x80;
 
   // Eight bytes as one number in the machine's own byte order.
   static std::uint64_t nativeWordAt(const char* bytes) {
@@ -115,10 +134,19 @@ class TokenReader {
   template <unsigned char limit>
   static constexpr std::uint64_t bytesBelow(std::uint64_t word) {
     static_assert(limit >= 1 && limit <= 128);
-    constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
-    constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
-    const std::uint64_t atLeast = ((word & kLowBits) + kEveryByte * (0x80u - limit)) | word;
-    return ~atLeast & ~kLowBits;
+    const std::uint64_t atLeast = ((word & ~kTopBits) + kEveryByte * (0x80u - limit)) | word;
+    return ~atLeast & kTopBits;
+  }
+
+  // The top bit of every byte of `word` that is not white space, and no other bit: exactly,
+  // so that no table need say. Each byte is judged on its own, as in bytesBelow.
+  static constexpr std::uint64_t bytesNotSpace(std::uint64_t word) {
+    const std::uint64_t low = word & ~kTopBits;
+    const std::uint64_t fromTab = low + kEveryByte * (0x80u - '\t');
+    const std::uint64_t pastReturn = low + kEveryByte * (0x80u - '\r' - 1);
+    const std::uint64_t notSpace = (low ^ (kEveryByte * ' ')) + kEveryByte * 0x7Fu;
+    // Below \t or past \r, and not a space; or from 128 up.
+    return (((~fromTab | pastReturn) & notSpace) | word) & kTopBits;
   }
 
   // How far into the word the first byte marked in `marks` lies, in memory order.
@@ -136,8 +164,9 @@ class TokenReader {
 
   ByteSource& source_;
   std::size_t longestKept_;
-  // The bytes read, then a word of spaces that ends the scan for a token's end. Not
-  // cleared: only bytes read into it are looked at.
+  // The bytes read, then a word of spaces that ends the scan for a token's end and a word
+  // of letters that ends the scan for white space. Not cleared: only bytes read into it and
+  // those two words are looked at.
   std::unique_ptr<char[]> block_;
   std::size_t begin_ = 0;  // unread bytes are block_[begin_, end_)
   std::size_t end_ = 0;

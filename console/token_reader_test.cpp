@@ -71,6 +71,43 @@ TEST(TokenReader, SplitsAtWhiteSpaceOnlyWhereverInATokenAByteLies) {
   }
 }
 
+// The tokens of `input`, split a byte at a time.
+std::vector<std::string> splitByteByByte(const std::string& input) {
+  std::vector<std::string> tokens;
+  bool inToken = false;
+  for (const char byte : input) {
+    if (isTokenSpace(byte)) {
+      inToken = false;
+    } else {
+      if (!inToken) tokens.emplace_back();
+      tokens.back() += byte;
+      inToken = true;
+    }
+  }
+  return tokens;
+}
+
+TEST(TokenReader, SkipsWhiteSpaceOfAnyLengthUpToWhateverByteFollows) {
+  // White space is skipped several bytes at a time: runs of every length to past two
+  // words, each followed by every byte value, read whole and in reads that end anywhere
+  // in the run.
+  const std::string spaces = " \t\n\v\f\r";
+  for (const std::size_t readSize :
+       {std::size_t{1024}, std::size_t{1}, std::size_t{3}, std::size_t{8}, std::size_t{9}}) {
+    for (std::size_t length = 0; length <= 20; ++length) {
+      std::string run;
+      for (std::size_t at = 0; at < length; ++at) run += spaces[at % spaces.size()];
+      for (int value = 0; value < 256; ++value) {
+        const std::string input = "a" + run + static_cast<char>(value) + "z" + run;
+        ChunkedSource source(input, {readSize});
+        EXPECT_EQ(allTokens(source), splitByteByByte(input))
+            << "reads of " << readSize << ", " << length << " bytes of white space, then byte "
+            << value;
+      }
+    }
+  }
+}
+
 TEST(TokenReader, TakesTokensLeftOnALineOneAtATimeAndEndsWithTheInput) {
   ChunkedSource source("  \r\n22\xe8\xfe\xed\xfc \t 23\xe8\xfe\xeb\xfc\r\n\n  ", {1024});
   TokenReader reader(source, 64);

@@ -37,7 +37,8 @@ class PosixConsole {
 
   void print(const FixedText& text) { fixedTexts_.print(text); }
 
-  std::optional<KeyView> readToken() {
+  // Inlined into the cycle whatever its size, with the token reader's own step.
+  [[gnu::always_inline]] std::optional<KeyView> readToken() {
     fixedTexts_.putOut();
     const std::optional<TokenBytes> bytes = tokens_.next();
     if (!bytes) return std::nullopt;
