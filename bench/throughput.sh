@@ -11,18 +11,20 @@
 #
 # Instructions come from callgrind, which counts them exactly however busy the machine is:
 # per token, the count for 100,000 tokens less the count for one, divided by the
-# difference; at start, the count for empty input, beside that of an empty C++ program built
-# with the very same flags (bench/empty_program), which is what the dynamic loader and the
-# C++ runtime cost anyway. Peak memory is read by /usr/bin/time for a short run, the
-# million-token run and a 200 MB token, to show that it stays flat. The sizes of the writes
-# into the output pipe come from strace, on the run of 100,001 tokens.
+# difference, for the tokens a line each and again with 1 to 64 white-space bytes after each
+# token instead (drawn from the six at random, from a fixed seed); at start, the count for
+# empty input, beside that of an empty C++ program built with the very same flags
+# (bench/empty_program), which is what the dynamic loader and the C++ runtime cost anyway.
+# Peak memory is read by /usr/bin/time for a short run, the million-token run and a 200 MB
+# token, to show that it stays flat. The sizes of the writes into the output pipe come from
+# strace, on the run of 100,001 tokens.
 #
 # Usage: bench/throughput.sh [path/to/starsign] [pairs]
-# Needs bc, GNU time (/usr/bin/time), valgrind, strace, cmake and a C++ compiler:
+# Needs bc, GNU time (/usr/bin/time), valgrind, strace, cmake, awk and a C++ compiler:
 #   apt-get install bc time valgrind strace cmake g++
 set -euo pipefail
 
-for tool in bc /usr/bin/time valgrind strace cmake; do
+for tool in bc /usr/bin/time valgrind strace cmake awk; do
   command -v "$tool" >/dev/null || { echo "throughput.sh needs $tool" >&2; exit 2; }
 done
 
@@ -98,6 +100,11 @@ instructions() {  # instructions that "$@" executes on the input $work/part
 on_tokens() {  # the first $1 tokens as input
   head -n "$1" "$work/tokens" >"$work/part"
 }
+on_spaced() {  # the first $1 tokens as input, each followed by 1 to 64 white-space bytes
+  head -n "$1" "$work/tokens" | awk 'BEGIN { srand(20); split("32 9 10 11 12 13", space, " ") }
+    { printf "%s", $0; n = 1 + int(rand() * 64)
+      for (i = 0; i < n; i++) printf "%c", space[1 + int(rand() * 6)] }' >"$work/part"
+}
 on_tokens 100001
 many=$(instructions "$starsign")
 # The writes to standard output: how many, and the median size and the largest.
@@ -107,6 +114,11 @@ mapfile -t write_sizes < <(sed -n 's/^write(1, .* = \([0-9]*\)$/\1/p' "$work/wri
 on_tokens 1
 one=$(instructions "$starsign")
 per_token=$(((many - one) / 100000))
+on_spaced 100001
+many=$(instructions "$starsign")
+on_spaced 1
+one=$(instructions "$starsign")
+per_spaced_token=$(((many - one) / 100000))
 
 cmake -S "$bench/empty_program" -B "$work/empty_program" >"$work/empty_program.log" 2>&1 &&
   cmake --build "$work/empty_program" >>"$work/empty_program.log" 2>&1 ||
@@ -121,6 +133,8 @@ printf 'tokens: %s, input %s bytes, output %s bytes\n' 1000000 \
 printf 'time ratio starsign/cat over %d pairs: %s\n' "$pairs" "$(spread "${time_ratios[@]}")"
 printf 'CPU ratio starsign/cat over %d pairs:  %s\n' "$pairs" "$(spread "${cpu_ratios[@]}")"
 printf 'instructions per token (callgrind): %s\n' "$per_token"
+printf 'instructions per token, 1-64 white-space bytes after each (callgrind): %s\n' \
+  "$per_spaced_token"
 printf 'instructions at start, empty input (callgrind): %s M, %s M above an empty C++ program (%s M)\n' \
   "$(millions "$startup")" "$(millions $((startup - empty_program)))" "$(millions "$empty_program")"
 printf 'pipe writes for 100,001 tokens: %d, median %s bytes, largest %s bytes\n' \
