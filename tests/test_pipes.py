@@ -213,6 +213,30 @@ class Resources(unittest.TestCase):
         huge = self.peak_memory_kb([block] * 200 + [b"\n"])
         self.assertLess(huge, short + 1024, "peak resident kilobytes")
 
+    @staticmethod
+    def peak_of_whole_run_kb(typed):
+        """The program's peak resident size over a whole run on `typed`, its output dropped."""
+        with tempfile.TemporaryFile() as source:
+            source.write(typed)
+            source.seek(0)
+            process = subprocess.Popen([STARSIGN], stdin=source, stdout=subprocess.DEVNULL,
+                                       env=environment())
+            _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        return process.returncode, usage.ru_maxrss
+
+    def test_a_long_dialogue_takes_no_more_memory_than_a_short_one(self):
+        # Every date once, the month changing from one to the next, so that each of the runs
+        # of texts the dialogue prints (an answer, the title, the prompt) comes again and
+        # again, and is joined only the first time.
+        months = ["январь", "февраль", "март", "апрель", "май", "июнь", "июль", "август",
+                  "сентябрь", "октябрь", "ноябрь", "декабрь"]
+        dates = "".join(f"{day}{month}\n" for day in range(1, 32) for month in months).encode()
+        short = self.peak_of_whole_run_kb(dates)
+        long = self.peak_of_whole_run_kb(dates * 200)
+        self.assertEqual((short[0], long[0]), (0, 0))
+        self.assertLess(long[1], short[1] + 1024, "peak resident kilobytes")
+
     def test_writes_no_files(self):
         with tempfile.TemporaryDirectory() as folder:
             subprocess.run([STARSIGN], input=data("session.input"), cwd=folder,
