@@ -55,12 +55,7 @@ class TokenReader {
   // token stays unread. Inlined into its caller whatever its size: it runs once a token.
   [[gnu::always_inline]] std::optional<TokenBytes> next() {
     // Most tokens lie in the block, white space before and after them: handed out at once.
-    // One byte of white space before a token is passed at once, a longer run eight bytes at
-    // a time.
-    std::size_t start = begin_;
-    if (isTokenSpace(block_[start]) && isTokenSpace(block_[++start])) {
-      start = endOfSpace(start + 1);
-    }
+    const std::size_t start = endOfSpace(begin_);
     if (start >= end_) return nextReadingOn();
     const std::size_t stop = endOfToken(start);
     if (stop == end_) return nextReadingOn();
@@ -107,11 +102,13 @@ class TokenReader {
     }
   }
 
-  // Where the white space that goes on at `from` stops: at a token's first byte, or past the
-  // end of the block, where the word after the spaces that stop endOfToken stops it.
+  // Where the white space from `from` on stops (at `from` where there is none): at a token's
+  // first byte, or past the end of the block, where the word after the spaces that stop
+  // endOfToken stops it.
   std::size_t endOfSpace(std::size_t from) const {
     const char* const bytes = block_.get();
     for (;;) {
+      // Found eight bytes at a time, exactly, with no table to ask.
       const std::uint64_t others = bytesNotSpace(nativeWordAt(bytes + from));
       if (others != 0) return from + firstMarkedByte(others);
       from += kWordSize;

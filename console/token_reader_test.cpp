@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,6 +118,32 @@ TEST(TokenReader, TakesTokensLeftOnALineOneAtATimeAndEndsWithTheInput) {
   EXPECT_EQ(reader.next(), std::nullopt);  // the end stays the end
 }
 
+// Gives `before`, then the end of the input once, then `after`: a terminal where a
+// Ctrl+D is typed between them.
+class EndBetween final : public ByteSource {
+ public:
+  EndBetween(std::string before, std::string after)
+      : parts_{std::move(before), "", std::move(after)} {}
+  std::size_t read(std::span<char> buffer) override {
+    if (reads_ == parts_.size()) return 0;
+    const std::string& part = parts_[reads_++];
+    return static_cast<std::size_t>(std::copy(part.begin(), part.end(), buffer.begin()) -
+                                    buffer.begin());
+  }
+
+ private:
+  std::array<std::string, 3> parts_;
+  std::size_t reads_ = 0;
+};
+
+TEST(TokenReader, ReadsNothingMoreOnceTheInputHasEnded) {
+  EndBetween source("21\xec\xe0\xf0\xf2\n", "22\xec\xe0\xf0\xf2\n");
+  TokenReader reader(source, 64);
+  EXPECT_EQ(nextKept(reader), "21\xec\xe0\xf0\xf2");
+  EXPECT_EQ(reader.next(), std::nullopt);
+  EXPECT_EQ(reader.next(), std::nullopt);
+}
+
 TEST(TokenReader, TokenEndingTheInputWithoutWhiteSpaceIsWhole) {
   ChunkedSource source("x 21\xec\xe0\xf0\xf2", {1024});
   EXPECT_EQ(allTokens(source), (std::vector<std::string>{"x", "21\xec\xe0\xf0\xf2"}));
@@ -199,14 +226,18 @@ TEST(TokenReader, KeepsTheFirstBytesOfALongTokenAndSaysItWentOn) {
     std::size_t length;
     bool whole;
   };
-  for (const Case c : {Case{7, true}, Case{8, true}, Case{9, false}, Case{100000, false}}) {
-    ChunkedSource source(std::string(c.length, 'x') + " next", {4096, 3});
-    TokenReader reader(source, longestKept);
-    const auto token = reader.next();
-    ASSERT_TRUE(token);
-    EXPECT_EQ(token->kept, std::string(std::min(c.length, longestKept), 'x')) << c.length;
-    EXPECT_EQ(token->whole, c.whole) << c.length;
-    EXPECT_EQ(nextKept(reader), "next") << c.length;
+  // Read whole, or three bytes at a time, so that the token runs on from block to block
+  // while its first part still fits.
+  for (const std::size_t firstRead : {std::size_t{4096}, std::size_t{3}}) {
+    for (const Case c : {Case{7, true}, Case{8, true}, Case{9, false}, Case{100000, false}}) {
+      ChunkedSource source(std::string(c.length, 'x') + " next", {firstRead, 3});
+      TokenReader reader(source, longestKept);
+      const auto token = reader.next();
+      ASSERT_TRUE(token);
+      EXPECT_EQ(token->kept, std::string(std::min(c.length, longestKept), 'x')) << c.length;
+      EXPECT_EQ(token->whole, c.whole) << c.length << " read " << firstRead << " first";
+      EXPECT_EQ(nextKept(reader), "next") << c.length;
+    }
   }
 }
 
