@@ -5,7 +5,7 @@
 namespace starsign {
 namespace {
 
-// Twice as many as a short dialogue joins: a longer one grows them.
+// Room for a short dialogue's runs; a longer one grows them, so that tests grow them too.
 constexpr std::size_t kFirstSlots = 16;
 
 }  // namespace
@@ -36,11 +36,13 @@ FixedTextRuns::Run* FixedTextRuns::join(const FixedText& text, Run*& slot) {
   run.ends[held_->texts] = static_cast<std::uint32_t>(run.text.size());
   held_->lastStep = {text, &run};
   slot = &run;
-  if (2 * runs_.size() > runsByStep_.size()) {
-    // Twice the slots, each run put in its place among them.
+  if (4 * runs_.size() > runsByStep_.size()) {
+    // Twice the slots, each run in them moved to its place among the new ones.
     std::vector<Run*> slots(2 * runsByStep_.size());
     runsByStep_.swap(slots);
-    for (Run& each : runs_) slotOf(each.shorter, each.last) = &each;
+    for (Run* const each : slots) {
+      if (each != nullptr) slotOf(each->shorter, each->last) = each;
+    }
   }
   return &run;
 }

@@ -100,7 +100,7 @@ class FixedTextRuns {
   const Run* putOutLast_ = &none_;
   std::deque<Run> runs_;  // every run joined so far; a deque keeps each in its place
   // The runs by open addressing, on the run each lengthens and the text it does so by; at
-  // most half the slots are taken.
+  // most a quarter of the slots are taken, so that a run is almost always in the first.
   std::vector<Run*> runsByStep_;
 };
 
