@@ -1,6 +1,7 @@
 """What the dialogue prints, written out independently of the program, and ways to run it."""
 
 import os
+import re
 import select
 import subprocess
 import termios
@@ -21,9 +22,12 @@ CLEAR = "\x1b[H\x1b[2J"
 COLOURS = "\x1b[31;106m\x1b[J"
 RESET = "\x1b[0m\x1b[J"
 
+PROGRAM_SEQUENCES = re.compile(b"|".join(re.escape(s.encode()) for s in (CLEAR, COLOURS, RESET)))
+
 # What a pseudo-terminal shows: it turns each line feed the program writes into CR LF.
 START = (CLEAR + COLOURS + CYCLE).replace("\n", "\r\n")
 NEXT = (COLOURS + CYCLE).replace("\n", "\r\n")
+PLAIN_CYCLE = CYCLE.replace("\n", "\r\n")
 
 MONTHS = ["январь", "февраль", "март", "апрель", "май", "июнь", "июль", "август", "сентябрь",
           "октябрь", "ноябрь", "декабрь"]
@@ -100,25 +104,23 @@ def key_wait_modes(local_modes):
     return not local_modes & (termios.ICANON | termios.ECHO)
 
 
-def process_switches(pid):
-    """How often process `pid` has given up the processor: it grows each time it runs."""
-    with open(f"/proc/{pid}/status") as f:
-        return sum(int(line.split()[1]) for line in f if "ctxt_switches:" in line)
+def line_input_modes(local_modes):
+    """Whether a terminal's local modes are the user's as the program found them: line input
+    and echo."""
+    return bool(local_modes & termios.ICANON) and bool(local_modes & termios.ECHO)
 
 
-def process_sleeps(pid):
-    """How many times process `pid` has gone to sleep."""
-    with open(f"/proc/{pid}/status") as f:
-        return next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
-
-
-def process_state(pid):
-    """The state letter /proc gives process `pid` (R, S, T when stopped, Z), or "gone"."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except (FileNotFoundError, ProcessLookupError):  # gone before or while it was read
-        return "gone"
+def split_by_mistake(output):
+    """What breaks the terminal's `output`, or None: every escape sequence must be one the
+    program writes, whole, and every character whole."""
+    for piece in PROGRAM_SEQUENCES.split(output):
+        if b"\x1b" in piece:
+            return f"a sequence not the program's, or split: {piece[:40]!r}"
+        try:
+            piece.decode("utf-8")
+        except UnicodeDecodeError as error:
+            return f"a character split: {error}"
+    return None
 
 
 def wait_until(condition, between, failure, timeout=TIMEOUT):

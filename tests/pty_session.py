@@ -1,5 +1,8 @@
-"""The program on a pseudo-terminal of its own, driven byte by byte."""
+"""The program on a pseudo-terminal of its own, driven byte by byte, with a leader that acts
+as its shell when it runs as a job."""
 
+import contextlib
+import ctypes
 import errno
 import fcntl
 import os
@@ -10,7 +13,19 @@ import struct
 import termios
 import time
 
-from dialogue import STARSIGN, environment, process_state, wait_until
+from dialogue import (PLAIN_CYCLE, START, STARSIGN, TIMEOUT, environment, key_wait_modes,
+                      line_input_modes)
+from processes import SYSTEM_CALLS, Idleness, asleep_in, process_state
+
+TIOCPKT_STOP = 4  # in packet mode: the terminal's output has been stopped (Ctrl+S)
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def pause(microseconds):
+    """Busy-waits: sleep() is far too coarse for gaps this short."""
+    end = time.perf_counter() + microseconds / 1e6
+    while time.perf_counter() < end:
+        pass
 
 
 class PtySession:
@@ -19,43 +34,55 @@ class PtySession:
     By default the program leads the terminal's session, as in a terminal window started
     with it: its process group is orphaned, so the kernel drops its stops. With `job`, it
     runs as a job would under a shell, in a process group of its own in the foreground, with
-    its parent in the same session, so that it can be stopped. `stdin` (a file descriptor)
-    replaces the terminal as its input. With `controlling` false the program runs in a new
-    session without a controlling terminal, the pseudo-terminal being only its input and
-    output. `wrapper` is a command line the program runs under, such as strace's. A `job`
-    in the `background` starts with the terminal left to its parent, the shell. `stdout`
-    (a file descriptor) replaces the terminal as its standard output; with `input_read_only`
-    its input is the terminal opened anew for reading only. With `echo` false the user's
-    modes do not echo (`stty -echo`).
+    its parent (the leader, which acts as the shell) in the same session, so that it can be
+    stopped. A `job` in the `background` starts with the terminal left to the shell; one
+    also `orphaned` has its parent leave before it starts, so that no stop can reach its
+    process group. `stdin` (a file descriptor) replaces the terminal as its input. With
+    `controlling` false the program runs in a new session without a controlling terminal,
+    the pseudo-terminal being only its input and output. `wrapper` is a command line the
+    program runs under, such as strace's. `stdout` (a file descriptor) replaces the
+    terminal as its standard output; with `input_read_only` its input is the terminal opened
+    anew for reading only. `tostop` sets `stty tostop` first, and `echo` false `stty -echo`.
+    With `watch_flow` the terminal's side is read in packet mode, which tells when Ctrl+S
+    has stopped the program's output.
     """
 
     def __init__(self, locale="C.UTF-8", term="xterm", job=False, stdin=None, args=(),
-                 controlling=True, wrapper=(), background=False, stdout=None,
-                 input_read_only=False, echo=True, **env):
+                 controlling=True, wrapper=(), background=False, orphaned=False, stdout=None,
+                 input_read_only=False, tostop=False, echo=True, watch_flow=False, **env):
         self.fd, terminal = pty.openpty()
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
-        if not echo:
+        if tostop or not echo:  # the user's modes, as stty would set them
             modes = termios.tcgetattr(terminal)
-            modes[3] &= ~termios.ECHO
+            if tostop:
+                modes[3] |= termios.TOSTOP
+            if not echo:
+                modes[3] &= ~termios.ECHO
             termios.tcsetattr(terminal, termios.TCSANOW, modes)
         if input_read_only:
             stdin = os.open(os.ttyname(terminal), os.O_RDONLY | os.O_NOCTTY)
+        self.packets = watch_flow
+        if watch_flow:
+            fcntl.ioctl(self.fd, termios.TIOCPKT, struct.pack("i", 1))
+        self.output_stopped = False
         program_env = environment(locale, TERM=term, **env)
         report_read, report_write = os.pipe()  # the program's pid, then its wait status
-        orders, self._orders = os.pipe()  # a job's leader gives the terminal to whom it is told
+        orders, self._orders = os.pipe()  # what a job's leader is to do as its shell
         self._done, done = os.pipe()
         leader = os.fork()
         if leader == 0:
             try:
                 os.close(self.fd)
                 os.close(report_read)
+                os.close(self._orders)
+                os.close(self._done)
+                if orphaned:
+                    self._adopt_the_orphan(report_write)
                 os.setsid()
                 if controlling:
                     fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
-                os.close(self._orders)
-                os.close(self._done)
                 self._start(terminal, (stdin, stdout), program_env, job, report_write,
-                            [*wrapper, STARSIGN, *args], (orders, done), background)
+                            [*wrapper, STARSIGN, *args], (orders, done), background, orphaned)
             finally:
                 os._exit(127)
         os.close(terminal)
@@ -72,48 +99,103 @@ class PtySession:
         self.status = None
 
     @staticmethod
-    def _start(terminal, streams, env, job, report, command, orders, background):
-        stdin, stdout = streams
+    def _adopt_the_orphan(report):
+        """Splits the leader in two: this process, outside the session, adopts the program
+        once its parent has left, and reports its wait status; the other goes on to lead
+        the session."""
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+        session = os.fork()
+        if session == 0:
+            return
+        while (ended := os.wait())[0] == session:
+            pass
+        os.kill(session, signal.SIGKILL)
+        os.waitpid(session, 0)
+        os.write(report, f"{ended[1]}\n".encode())
+        os._exit(0)
+
+    @staticmethod
+    def _start(terminal, streams, env, job, report, command, orders, background, orphaned):
         # Nothing of the test's own may stay open here: a pipe's write end would keep the
         # program's input from ever ending.
         for fd in map(int, os.listdir("/proc/self/fd")):
-            if fd > 2 and fd not in (terminal, stdin, stdout, report, *orders):
+            if fd > 2 and fd not in (terminal, *streams, report, *orders):
                 try:
                     os.close(fd)
                 except OSError:
                     pass
-        program = os.fork() if job else 0
-        if program:
-            os.write(report, f"{program}\n".encode())
-            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})
-            signal.signal(signal.SIGHUP, signal.SIG_IGN)  # to report the status after a hang-up
-            while not (ended := os.waitpid(program, os.WNOHANG))[0]:
-                if select.select([orders[0]], [], [], 0.01)[0]:
-                    os.tcsetpgrp(terminal, int(os.read(orders[0], 64)))
-                    os.write(orders[1], b"x")
-            os.write(report, f"{ended[1]}\n".encode())
-            os._exit(0)
-        for fd in orders:
-            os.close(fd)
-        if job and background:
-            os.setpgid(0, 0)
-        elif job:
-            os.setpgid(0, 0)
-            # Taking the terminal from a background group needs SIGTTOU held off.
-            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})
-            os.tcsetpgrp(terminal, os.getpgrp())
-            signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTTOU})
-        else:
+        if not job:
             os.write(report, f"{os.getpid()}\n".encode())
+            PtySession._exec(terminal, streams, env, command)
+        go, went = os.pipe()
+        parent = os.fork() if orphaned else 0
+        if parent == 0:
+            program = os.fork()
+            if program == 0:
+                for fd in (*orders, went):
+                    os.close(fd)
+                os.setpgid(0, 0)
+                if orphaned:
+                    os.read(go, 1)
+                elif not background:
+                    # Taking the terminal from a background group needs SIGTTOU held off.
+                    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})
+                    os.tcsetpgrp(terminal, os.getpgrp())
+                    signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTTOU})
+                os.close(go)
+                PtySession._exec(terminal, streams, env, command)
+            try:  # as a shell does, so that its group is there when the test asks for it
+                os.setpgid(program, program)
+            except PermissionError:  # it has already set it, and started the program
+                pass
+            os.write(report, f"{program}\n".encode())
+            if orphaned:
+                os._exit(0)
+        else:
+            os.waitpid(parent, 0)
+            os.write(went, b"x")
+            signal.pause()  # keeps the session and its terminal until killed
+        PtySession._act_as_the_shell(terminal, program, report, orders)
+
+    @staticmethod
+    def _exec(terminal, streams, env, command):
+        stdin, stdout = streams
         os.dup2(stdin if stdin is not None else terminal, 0)
         os.dup2(stdout if stdout is not None else terminal, 1)
         os.dup2(terminal, 2)
         os.execvpe(command[0], command, env)
 
+    @staticmethod
+    def _act_as_the_shell(terminal, program, report, orders):
+        """Carries out the test's orders until the program ends, then reports its status."""
+        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)  # to report the status after a hang-up
+        while not (ended := os.waitpid(program, os.WNOHANG))[0]:
+            if select.select([orders[0]], [], [], 0.01)[0]:
+                order, *number = os.read(orders[0], 64).decode().split()
+                if order == "to":
+                    os.tcsetpgrp(terminal, int(number[0]))
+                elif order == "bg-fg":
+                    os.tcsetpgrp(terminal, os.getpgrp())
+                    os.killpg(program, signal.SIGCONT)
+                    pause(int(number[0]))
+                    os.tcsetpgrp(terminal, program)
+                    os.killpg(program, signal.SIGCONT)
+                os.write(orders[1], b"x")
+        os.write(report, f"{ended[1]}\n".encode())
+        os._exit(0)
+
+    def _order(self, order):
+        os.write(self._orders, order.encode())
+        os.read(self._done, 1)
+
     def give_terminal_to(self, group):
         """As a shell would, with `job`: makes `group` the terminal's foreground group."""
-        os.write(self._orders, str(group).encode())
-        os.read(self._done, 1)
+        self._order(f"to {group}")
+
+    def bg_then_fg(self, gap):
+        """As a shell would, with `job`: `bg`, then `gap` microseconds later `fg`."""
+        self._order(f"bg-fg {gap}")
 
     def shells_group(self):
         return self.leader
@@ -127,7 +209,8 @@ class PtySession:
     def send(self, data):
         os.write(self.fd, data.encode() if isinstance(data, str) else data)
 
-    def _read_some(self, timeout):
+    def read_some(self, timeout, size=65536):
+        """Reads what the program has written within `timeout` seconds; true when it had."""
         if self.fd is None:  # hung up: nothing more to read
             time.sleep(timeout)
             return False
@@ -135,18 +218,29 @@ class PtySession:
         if not ready:
             return False
         try:
-            chunk = os.read(self.fd, 65536)
+            chunk = os.read(self.fd, size)
         except OSError as error:  # EIO: the program has closed its side
             if error.errno != errno.EIO:
                 raise
             chunk = b""
+        if self.packets and chunk:
+            if chunk[0]:  # a control packet: the terminal's flow
+                self.output_stopped = bool(chunk[0] & TIOCPKT_STOP)
+                return False
+            chunk = chunk[1:]
         self.output += chunk
         return bool(chunk)
 
     def wait_for(self, condition, what):
-        """Reads output until condition() holds; fails after TIMEOUT seconds."""
-        wait_until(condition, lambda: self._read_some(0.05),
-                   lambda: f"timed out waiting for {what}; output so far: {self.output!r}")
+        """Reads output until condition() holds. Fails once the program has got nowhere
+        for a few seconds (it rested, or ran on, see Idleness), or after TIMEOUT seconds."""
+        idleness = Idleness(self.pid)
+        deadline = time.monotonic() + TIMEOUT
+        while not condition():
+            stuck = None if self.read_some(0.05) else idleness.stuck()
+            if stuck or time.monotonic() > deadline:
+                raise AssertionError(f"waiting for {what}, {stuck or 'timed out'}; "
+                                     f"output so far: {self.output!r}")
 
     def wait_for_output(self, expected):
         """Waits until the whole output is `expected` (text or bytes), and fails if it strays."""
@@ -160,12 +254,25 @@ class PtySession:
         return termios.tcgetattr(self.fd)[3]
 
     def is_waiting_for_key(self):
-        modes = self.local_modes()
-        return not modes & termios.ICANON and not modes & termios.ECHO
+        return key_wait_modes(self.local_modes())
+
+    def has_line_input(self):
+        return line_input_modes(self.local_modes())
 
     def wait_for_key_wait(self, waiting=True):
-        self.wait_for(lambda: self.is_waiting_for_key() == waiting,
-                      "the key wait" if waiting else "line input")
+        """Waits for the key wait's modes, or (`waiting` false) for the user's line input."""
+        if waiting:
+            self.wait_for(self.is_waiting_for_key, "the key wait")
+        else:
+            self.wait_for(self.has_line_input, "line input")
+
+    def wait_until_asleep_in(self, call):
+        """Waits until the program sleeps in the system call `call`; where the calls'
+        numbers are not known (SYSTEM_CALLS), until it sleeps."""
+        if SYSTEM_CALLS:
+            self.wait_for(lambda: asleep_in(self.pid, call), f"the program asleep in {call}")
+        else:
+            self.wait_for(lambda: self.state() == "S", "the program asleep")
 
     def state(self):
         """The program's state letter from /proc: R, S, T (stopped) and so on."""
@@ -174,6 +281,23 @@ class PtySession:
     def wait_for_state(self, running):
         self.wait_for(lambda: (self.state() != "T") == running,
                       "the program to run" if running else "the program to stop")
+
+    def stays(self, condition, seconds, what):
+        """Reads output for `seconds`, failing as soon as condition() does not hold."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if not condition():
+                raise AssertionError(f"{what} no longer holds; output so far: {self.output!r}")
+            self.read_some(0.01)
+
+    def check_quiet_key_wait_goes_on(self):
+        """For a moment nothing is written, and the program stays in the key wait, not
+        stopped; then a key ends the key wait as ever."""
+        shown = len(self.output)
+        self.stays(lambda: len(self.output) == shown and self.state() != "T" and
+                   self.is_waiting_for_key(), 0.2, "the quiet key wait")
+        self.send("k")
+        self.wait_for(lambda: self.output.endswith(PLAIN_CYCLE.encode()), "the next cycle")
 
     def wait_for_exit(self):
         def ended():
@@ -189,7 +313,7 @@ class PtySession:
             return self.status is not None
 
         self.wait_for(ended, "the program to end")
-        while self._read_some(0):
+        while self.read_some(0):
             pass
         return self.status
 
@@ -208,3 +332,41 @@ class PtySession:
             os.close(self.fd)
         os.close(self._orders)
         os.close(self._done)
+
+
+@contextlib.contextmanager
+def inherited(ignored=(), blocked=()):
+    """What a program started meanwhile inherits: `ignored` signals ignored (as a shell's
+    trap '' leaves them) and `blocked` ones in its signal mask."""
+    handlers = {number: signal.signal(number, signal.SIG_IGN) for number in ignored}
+    mask = signal.pthread_sigmask(signal.SIG_BLOCK, blocked)
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, mask)
+        for number, handler in handlers.items():
+            signal.signal(number, handler)
+
+
+def session(test, **options):
+    """A PtySession, closed when `test` ends."""
+    s = PtySession(**options)
+    test.addCleanup(s.close)
+    return s
+
+
+def started(test, **options):
+    """The program on a pseudo-terminal of its own, its first title and prompt shown."""
+    s = session(test, **options)
+    s.wait_for_output(START)
+    return s
+
+
+def in_key_wait(test, **options):
+    """The program waiting for a key after its first answer, all its output read so far,
+    so that a later wait for the end of it waits for new output."""
+    s = started(test, **options)
+    s.send("21март\r")
+    s.wait_for_key_wait()
+    s.wait_for(lambda: s.output.endswith(b"Oven"), "the answer")
+    return s

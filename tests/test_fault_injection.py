@@ -34,9 +34,8 @@ import time
 import unittest
 from dataclasses import dataclass
 
-from dialogue import CLEAR, COLOURS, CYCLE, RESET, STARSIGN, environment, key_wait_modes
-
-STRACE = os.environ.get("STRACE")
+from dialogue import COLOURS, CYCLE, PROGRAM_SEQUENCES, RESET, STARSIGN, environment, key_wait_modes
+from tracing import STRACE, under_strace
 ALLOCATOR = os.environ.get("FAILING_ALLOCATION_LIBRARY")
 
 KEY = "\t"
@@ -62,8 +61,6 @@ MEMORY_FAULTS = {"allocation", "allocations from", "address space"}
 STAGE_PATIENCE = 5  # seconds for a stage to appear before the rest is typed regardless
 KEY_WAIT_PATIENCE = 1  # seconds for the key wait's modes before the key is pressed anyway
 RUN_LIMIT = 30  # seconds a run may take in all; longer is a hang
-
-PROGRAM_SEQUENCES = re.compile(b"|".join(re.escape(s.encode()) for s in (CLEAR, COLOURS, RESET)))
 
 # Calls with no failure to report: they cannot fail, or never return. The kernel's brk answers
 # with the break, never an error, and glibc takes any futex failure for a bug of its own.
@@ -133,11 +130,8 @@ def command_for(fault, trace=os.devnull):
 
 def traced(options, trace):
     """The program under strace with `options` (each after -e, or one of strace's own)."""
-    command = [STRACE, "-f", "-qq", "-o", trace]
-    for option in options:
-        command += [option] if option.startswith("-") else ["-e", option]
-    # The sanitizers' leak check cannot run under a tracer.
-    return command + [STARSIGN], {"ASAN_OPTIONS": "detect_leaks=0"}
+    command, extra = under_strace("-f", *options, log=trace)
+    return command + [STARSIGN], extra
 
 
 def status_of(returncode):

@@ -11,8 +11,9 @@ import threading
 import time
 import unittest
 
-from dialogue import (CYCLE, STARSIGN, TIMEOUT, TITLE, data, environment, process_state,
-                      read_exactly, read_until, run_piped, wait_until)
+from dialogue import (CYCLE, STARSIGN, TIMEOUT, TITLE, data, environment, read_exactly,
+                      read_until, run_piped, wait_until)
+from processes import process_state
 
 
 class Transcript(unittest.TestCase):

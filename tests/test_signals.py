@@ -15,7 +15,8 @@ import time
 import unittest
 
 from dialogue import (CLEAR, COLOURS, CYCLE, RESET, START, STARSIGN, TIMEOUT, environment,
-                      process_sleeps, read_exactly)
+                      read_exactly)
+from processes import process_sleeps
 from pty_session import PtySession
 
 PLAIN_CYCLE = CYCLE.replace("\n", "\r\n").encode()

@@ -21,7 +21,8 @@ import unittest
 
 import test_signals
 from dialogue import (CLEAR, COLOURS, CYCLE, PROMPT, RESET, STARSIGN, TIMEOUT, TITLE,
-                      environment, process_state, wait_until)
+                      environment, wait_until)
+from processes import process_state
 from pty_session import PtySession
 from test_pty_dialogue import NEXT, START
 from test_signals import in_key_wait, pause
@@ -344,7 +345,7 @@ class StopsOvertakenByAContinue(unittest.TestCase):
                     while s.state() == "T":
                         if time.monotonic() > deadline:
                             self.fail(f"stopped after the last continue, pair {pair}")
-                        s._read_some(0.001)
+                        s.read_some(0.001)
                 s.wait_for_key_wait()
                 time.sleep(0.1)
                 self.assertNotEqual(s.state(), "T")
@@ -575,7 +576,7 @@ class OutputCutByAnEndingSignal(unittest.TestCase):
             termios.tcsetattr(s.fd, termios.TCSANOW, modes)
             s.wait_for(lambda: len(s.output) > 4096, "the output")
             s.send("\x13")  # Ctrl+S: from here on the terminal takes nothing
-            while s._read_some(0.3):
+            while s.read_some(0.3):
                 pass
             taken = len(s.output)
             os.kill(s.pid, signal.SIGTERM)
@@ -607,7 +608,7 @@ class OutputCutByAnEndingSignal(unittest.TestCase):
             if select.select([s.fd], [], [], 0.001)[0]:
                 s.output += os.read(s.fd, 64)
             time.sleep(0.001)
-        while s._read_some(0):
+        while s.read_some(0):
             pass
 
 

@@ -6,7 +6,8 @@ import tempfile
 import termios
 import unittest
 
-from dialogue import STARSIGN, environment, key_wait_modes, process_state, process_switches
+from dialogue import STARSIGN, environment, key_wait_modes
+from processes import process_state, process_switches
 from tmux_window import PROMPT_ROW, RED_ON_AQUA, TITLE_ROW, Window
 
 
