@@ -4,6 +4,8 @@ it is in, the signals it ignores; and how long it has rested without answering."
 import os
 import time
 
+from dialogue import TIMEOUT
+
 # The numbers of the system calls the tests look for a process in, on the machines they
 # are known for; elsewhere the tests that need them are skipped.
 SYSTEM_CALLS = {
@@ -70,6 +72,20 @@ def asleep_in(pid, call):
 def tracer(pid):
     """The pid of the process tracing process `pid`, or 0."""
     return _status_number(pid, "TracerPid:")
+
+
+def wait_for_end(process, seconds=QUICK):
+    """Waits for the end of `process` (a subprocess.Popen); fails once it has got nowhere
+    for `seconds` (see Idleness), or after TIMEOUT. Returns its return code."""
+    idleness = Idleness(process.pid, seconds)
+    deadline = time.monotonic() + TIMEOUT
+    while process.poll() is None:
+        stuck = idleness.stuck()
+        if stuck or time.monotonic() > deadline:
+            raise AssertionError(f"waiting for process {process.pid} to end, "
+                                 f"{stuck or 'timed out'}")
+        time.sleep(0.01)
+    return process.returncode
 
 
 def ignored_signals(pid):

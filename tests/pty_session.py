@@ -15,7 +15,7 @@ import time
 
 from dialogue import (PLAIN_CYCLE, START, STARSIGN, TIMEOUT, environment, key_wait_modes,
                       line_input_modes)
-from processes import SYSTEM_CALLS, Idleness, asleep_in, process_state
+from processes import QUICK, SYSTEM_CALLS, Idleness, asleep_in, process_state
 
 TIOCPKT_STOP = 4  # in packet mode: the terminal's output has been stopped (Ctrl+S)
 PR_SET_CHILD_SUBREAPER = 36
@@ -231,10 +231,10 @@ class PtySession:
         self.output += chunk
         return bool(chunk)
 
-    def wait_for(self, condition, what):
+    def wait_for(self, condition, what, quick=QUICK):
         """Reads output until condition() holds. Fails once the program has got nowhere
-        for a few seconds (it rested, or ran on, see Idleness), or after TIMEOUT seconds."""
-        idleness = Idleness(self.pid)
+        for `quick` seconds (it rested, or ran on, see Idleness), or after TIMEOUT seconds."""
+        idleness = Idleness(self.pid, quick)
         deadline = time.monotonic() + TIMEOUT
         while not condition():
             stuck = None if self.read_some(0.05) else idleness.stuck()
@@ -299,7 +299,7 @@ class PtySession:
         self.send("k")
         self.wait_for(lambda: self.output.endswith(PLAIN_CYCLE.encode()), "the next cycle")
 
-    def wait_for_exit(self):
+    def wait_for_exit(self, quick=QUICK):
         def ended():
             if self.status is not None:
                 pass
@@ -312,7 +312,7 @@ class PtySession:
                     self.status = status
             return self.status is not None
 
-        self.wait_for(ended, "the program to end")
+        self.wait_for(ended, "the program to end", quick)
         while self.read_some(0):
             pass
         return self.status

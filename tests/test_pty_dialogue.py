@@ -1,9 +1,7 @@
 """The dialogue on a real pseudo-terminal: exact bytes, input modes and exit statuses."""
 
 import os
-import signal
 import tempfile
-import termios
 import time
 import unittest
 
@@ -154,10 +152,7 @@ class PipedInputOntoTheTerminal(unittest.TestCase):
 
 
 class Endings(unittest.TestCase):
-    def assert_terminal_restored(self, session):
-        modes = session.local_modes()
-        self.assertTrue(modes & termios.ECHO and modes & termios.ICANON, "echo and line input")
-        self.assertTrue(session.output.endswith(RESET.encode()), session.output[-40:])
+    """The dialogue's own ends; its ends by a signal are test_ending_signals'."""
 
     def test_ctrl_d_on_an_empty_line_ends_with_success(self):
         s = PtySession()
@@ -167,32 +162,7 @@ class Endings(unittest.TestCase):
         status = s.wait_for_exit()
         self.assertEqual(os.waitstatus_to_exitcode(status), 0)
         self.assertEqual(s.output, (START + RESET).encode())
-        self.assert_terminal_restored(s)
-
-    def test_signals_restore_the_terminal_and_end_the_process_by_that_signal(self):
-        cases = [
-            ("Ctrl+C while reading", signal.SIGINT, "\x03", False),
-            ("Ctrl+C during the key wait", signal.SIGINT, "\x03", True),
-            ("Ctrl+\\ during the key wait", signal.SIGQUIT, "\x1c", True),
-            ("SIGTERM during the key wait", signal.SIGTERM, None, True),
-            ("SIGHUP during the key wait", signal.SIGHUP, None, True),
-        ]
-        for name, number, keys, in_key_wait in cases:
-            with self.subTest(name):
-                s = PtySession()
-                self.addCleanup(s.close)
-                s.wait_for_output(START)
-                if in_key_wait:
-                    s.send("21март\r")
-                    s.wait_for_key_wait()
-                if keys:
-                    s.send(keys)
-                else:
-                    os.kill(s.pid, number)
-                status = s.wait_for_exit()
-                self.assertTrue(os.WIFSIGNALED(status), status)
-                self.assertEqual(os.WTERMSIG(status), number)
-                self.assert_terminal_restored(s)
+        self.assertTrue(s.has_line_input(), "echo and line input")
 
     def test_an_input_that_cannot_be_read_fails_before_the_window_is_touched(self):
         for name, redirection in [("closed", "<&-"), ("write-only", "0>/dev/null")]:

@@ -8,14 +8,12 @@ import random
 import re
 import shutil
 import signal
-import subprocess
 import tempfile
 import threading
 import time
 import unittest
 
-from dialogue import (CLEAR, COLOURS, CYCLE, RESET, START, STARSIGN, TIMEOUT, environment,
-                      read_exactly)
+from dialogue import CLEAR, COLOURS, CYCLE, RESET, START, TIMEOUT
 from processes import process_sleeps
 from pty_session import PtySession
 
@@ -132,106 +130,6 @@ class StopAndContinue(unittest.TestCase):
         s.send("k")
         s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the next cycle, with no Enter")
         self.assertNotIn(b"k", s.output[len(START):], "the key shows nothing")
-
-
-class EndingSignals(unittest.TestCase):
-    def test_an_ending_signal_ends_at_once_though_output_is_stopped(self):
-        for name, number in [("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP),
-                             ("SIGINT", signal.SIGINT)]:
-            for waiting in [False, True]:
-                with self.subTest(name, in_key_wait=waiting):
-                    s = in_key_wait(self) if waiting else started(self)
-                    s.send("\x13")  # Ctrl+S: the terminal takes no more output
-                    time.sleep(0.1)
-                    os.kill(s.pid, number)
-                    status = s.wait_for_exit()
-                    self.assertTrue(os.WIFSIGNALED(status), status)
-                    self.assertEqual(os.WTERMSIG(status), number)
-                    modes = s.local_modes()
-                    self.assertTrue(modes & 0o10 and modes & 0o2, "echo and line input")
-
-    def test_an_ending_signal_ends_it_while_input_is_always_ready(self):
-        # Input that never makes the program wait: the wait's descriptor is ready at once.
-        # Without a watch for pending signals (no signalfd), every wait asks for them.
-        outputs = ["terminal", "pipe"] + (["pipe, no watch"] if shutil.which("strace") else [])
-        for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT]:
-            for output in outputs:
-                with self.subTest(number.name, output=output):
-                    with open("/dev/zero", "rb") as zeros:
-                        if output == "terminal":
-                            s = started(self, stdin=zeros.fileno())
-                            pid, ended = s.pid, s.wait_for_exit
-                        else:
-                            no_watch = under_strace("-e", "trace=signalfd4", "-e",
-                                                    "inject=signalfd4:error=EMFILE")
-                            wrapper = no_watch if output == "pipe, no watch" else []
-                            process = subprocess.Popen([*wrapper, STARSIGN], stdin=zeros,
-                                                       stdout=subprocess.PIPE, env=environment())
-                            self.addCleanup(process.stdout.close)
-                            self.addCleanup(process.kill)
-                            read_exactly(process.stdout.fileno(), CYCLE.encode())
-                            pid = process.pid
-                            ended = lambda: process.wait(TIMEOUT)  # noqa: E731
-                    sent = time.monotonic()
-                    os.kill(pid, number)
-                    status = ended()
-                    self.assertLess(time.monotonic() - sent, 2, "ended at once")
-                    if output == "terminal":
-                        self.assertTrue(os.WIFSIGNALED(status), status)
-                        self.assertEqual(os.WTERMSIG(status), number)
-                        self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
-                        self.assertFalse(s.is_waiting_for_key(), "echo and line input")
-                    else:
-                        self.assertEqual(status, -number)
-
-    def test_a_stopped_job_whose_terminal_hangs_up_ends_by_sighup(self):
-        for waiting in [False, True]:
-            with self.subTest(in_key_wait=waiting):
-                s = in_key_wait(self, job=True) if waiting else started(self, job=True)
-                os.kill(s.pid, signal.SIGTSTP)
-                s.wait_for_state(running=False)
-                s.hang_up()
-                # What a shell sends its jobs when its terminal goes.
-                os.kill(s.pid, signal.SIGHUP)
-                os.kill(s.pid, signal.SIGCONT)
-                status = s.wait_for_exit()
-                self.assertTrue(os.WIFSIGNALED(status), status)
-                self.assertEqual(os.WTERMSIG(status), signal.SIGHUP)
-
-
-class GivenBackOnAFreshLine(unittest.TestCase):
-    """The terminal goes back with the cursor at the start of a line, so that what the shell
-    writes then (its job line, "Quit") starts a line of its own; a file gets only the
-    dialogue's bytes."""
-
-    def test_the_cursor_goes_to_a_fresh_line_only_from_the_middle_of_one_on_a_terminal(self):
-        prompt_end = PLAIN_CYCLE.decode()[-10:]
-        # A key or a signal sent; SIGTERM while reading, as Ctrl+C would echo "^C" there.
-        cases = [("Ctrl+Z in the key wait", "\x1a", True, "Oven\r\n" + RESET),
-                 ("Ctrl+\\ in the key wait", "\x1c", True, "Oven\r\n" + RESET),
-                 ("Ctrl+C in the key wait", "\x03", True, "Oven\r\n" + RESET),
-                 ("SIGTERM while reading", signal.SIGTERM, False, prompt_end + RESET)]
-        for name, sent, waiting, end in cases:
-            with self.subTest(name):
-                s = in_key_wait(self, job=True) if waiting else started(self, job=True)
-                if isinstance(sent, str):
-                    s.send(sent)
-                else:
-                    os.kill(s.pid, sent)
-                s.wait_for(lambda: s.output.endswith(RESET.encode()), "the terminal given back")
-                self.assertTrue(s.output.endswith(end.encode()), s.output[-40:])
-
-    def test_output_into_a_file_gets_no_line_of_its_own(self):
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "output")
-            s = PtySession(wrapper=("sh", "-c", f'exec "$@" > {path}', "sh"))
-            self.addCleanup(s.close)
-            s.send("21март\r")
-            s.wait_for_key_wait()
-            s.send("\x1c")  # Ctrl+\\
-            self.assertEqual(os.WTERMSIG(s.wait_for_exit()), signal.SIGQUIT)
-            with open(path, "rb") as f:
-                self.assertEqual(f.read(), (CYCLE + "Oven").encode())
 
 
 class ShownAgainAfterAStop(unittest.TestCase):
@@ -361,32 +259,12 @@ class InheritedSignals(unittest.TestCase):
         s.send("k")
         s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE), "the next cycle")
 
-    def test_ending_signals_ignored_at_start_stay_ignored(self):
-        for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT]:
-            with self.subTest(number.name):
-                with inherited(ignored=[number]):
-                    s = in_key_wait(self)
-                os.kill(s.pid, number)
-                self.assert_quiet_key_wait_goes_on(s)
-
     def test_ctrl_z_with_sigtstp_ignored_keeps_the_quiet_key_wait(self):
         with inherited(ignored=[signal.SIGTSTP]):
             s = in_key_wait(self, job=True)
         s.send("\x1a")
         self.assert_quiet_key_wait_goes_on(s)
 
-    def test_ending_signals_blocked_at_start_still_end_it(self):
-        for number in [signal.SIGTERM, signal.SIGHUP]:
-            for waiting in [False, True]:
-                with self.subTest(number.name, in_key_wait=waiting):
-                    with inherited(blocked=[number]):
-                        s = in_key_wait(self) if waiting else started(self)
-                    os.kill(s.pid, number)
-                    status = s.wait_for_exit()
-                    self.assertTrue(os.WIFSIGNALED(status), status)
-                    self.assertEqual(os.WTERMSIG(status), number)
-                    self.assertFalse(s.is_waiting_for_key(), "echo and line input")
-                    self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
 
 
 

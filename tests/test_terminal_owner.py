@@ -5,7 +5,6 @@ terminal itself (injected with strace)."""
 
 import ctypes
 import fcntl
-import itertools
 import os
 import pty
 import random
@@ -19,9 +18,7 @@ import termios
 import time
 import unittest
 
-import test_signals
-from dialogue import (CLEAR, COLOURS, CYCLE, PROMPT, RESET, STARSIGN, TIMEOUT, TITLE,
-                      environment, wait_until)
+from dialogue import COLOURS, CYCLE, RESET, STARSIGN, TIMEOUT, environment, wait_until
 from processes import process_state
 from pty_session import PtySession
 from test_pty_dialogue import NEXT, START
@@ -306,31 +303,6 @@ class StandardErrorClosed(unittest.TestCase):
         s.wait_for(lambda: s.output.endswith(b"Oven"), "the answer")
 
 
-class NotTheControllingTerminal(unittest.TestCase):
-    """A terminal with no job control over the program (a new session, a terminal opened
-    by path) is the program's, as in the foreground."""
-
-    def test_it_paints_and_ending_signals_end_it_at_once_with_the_terminal_restored(self):
-        cases = [(sig, waiting) for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP,
-                                            signal.SIGQUIT) for waiting in (False, True)]
-        for number, waiting in cases:
-            with self.subTest(signal.Signals(number).name, in_key_wait=waiting):
-                if waiting:
-                    s = in_key_wait(self, controlling=False)
-                else:
-                    s = session(self, controlling=False)
-                    s.wait_for_output(START)
-                time.sleep(0.05)  # in its wait
-                sent = time.monotonic()
-                os.kill(s.pid, number)
-                status = s.wait_for_exit()
-                self.assertLess(time.monotonic() - sent, 1, "ended at once")
-                self.assertTrue(os.WIFSIGNALED(status), status)
-                self.assertEqual(os.WTERMSIG(status), number)
-                self.assertTrue(has_line_input(s.local_modes()))
-                self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
-
-
 class StopsOvertakenByAContinue(unittest.TestCase):
     def test_the_last_continue_wins_over_sigttin_and_sigttou_sent_by_hand(self):
         for stop in (signal.SIGTTIN, signal.SIGTTOU):
@@ -543,75 +515,6 @@ def ignored_signals(pid):
     return {number for number in range(1, 65) if mask & (1 << (number - 1))}
 
 
-class OutputCutByAnEndingSignal(unittest.TestCase):
-    def test_sigterm_while_a_slow_terminal_drains_the_output_leaves_whole_texts(self):
-        with tempfile.TemporaryFile() as typed:
-            typed.write("21март\n".encode() * 20000)
-            rng = random.Random(4)
-            for trial in range(30):
-                with self.subTest(trial=trial):
-                    typed.seek(0)
-                    s = session(self, stdin=typed.fileno())
-                    # Without output processing a write stops at whatever byte the
-                    # terminal's room ends, not only where a line does.
-                    modes = termios.tcgetattr(s.fd)
-                    modes[1] &= ~termios.OPOST
-                    termios.tcsetattr(s.fd, termios.TCSANOW, modes)
-                    self.drain_slowly_and_end(s, rng.uniform(0.02, 0.1))
-                    self.assertTrue(os.WIFSIGNALED(s.status), s.status)
-                    self.assertEqual(os.WTERMSIG(s.status), signal.SIGTERM)
-                    test_signals.WholeOutput.assert_whole(self, s.output)
-                    # The terminal kept taking bytes, so the text was finished in time.
-                    self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
-
-    def test_sigterm_finishes_the_text_it_cut_and_no_more(self):
-        # A cycle's texts go out together in one write; the one the signal cuts is finished,
-        # not the rest of them.
-        with tempfile.TemporaryFile() as typed:
-            typed.write("21март\n".encode() * 20000)
-            typed.seek(0)
-            s = session(self, stdin=typed.fileno())
-            modes = termios.tcgetattr(s.fd)
-            modes[1] &= ~termios.OPOST
-            termios.tcsetattr(s.fd, termios.TCSANOW, modes)
-            s.wait_for(lambda: len(s.output) > 4096, "the output")
-            s.send("\x13")  # Ctrl+S: from here on the terminal takes nothing
-            while s.read_some(0.3):
-                pass
-            taken = len(s.output)
-            os.kill(s.pid, signal.SIGTERM)
-            s.send("\x11")  # Ctrl+Q, within the time the rest of a cut text is given
-            s.wait_for_exit()
-        texts = [CLEAR, COLOURS, TITLE, PROMPT] + ["Oven", COLOURS, TITLE, PROMPT] * 20000
-        ends = list(itertools.accumulate(len(text.encode()) for text in texts))
-        cut = next(n for n, end in enumerate(ends) if end >= taken)
-        # After the answer, or the colours that follow it, the cursor is inside a line.
-        fresh_line = "\n" if texts[cut] == "Oven" or texts[cut - 1] == "Oven" else ""
-        self.assertEqual(s.output,
-                         "".join(texts).encode()[:ends[cut]] + (fresh_line + RESET).encode())
-
-    @staticmethod
-    def drain_slowly_and_end(s, seconds):
-        """Reads a little at a time, sends SIGTERM after `seconds`, reads on until the end."""
-        end_at = time.monotonic() + seconds
-        give_up = None
-        while True:
-            if give_up is None and time.monotonic() > end_at:
-                os.kill(s.pid, signal.SIGTERM)
-                give_up = time.monotonic() + SHORT
-            pid, status = os.waitpid(s.leader, os.WNOHANG)
-            if pid:
-                s.status = status
-                break
-            if give_up is not None and time.monotonic() > give_up:
-                raise AssertionError("SIGTERM did not end the program")
-            if select.select([s.fd], [], [], 0.001)[0]:
-                s.output += os.read(s.fd, 64)
-            time.sleep(0.001)
-        while s.read_some(0):
-            pass
-
-
 class InputTypedAhead(unittest.TestCase):
     def test_a_whole_line_typed_ahead_is_read_whole_and_the_wait_goes_to_the_next(self):
         s = session(self)
@@ -628,21 +531,6 @@ class InputTypedAhead(unittest.TestCase):
         s.send("21март\r\x04")
         self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), 0)
         self.assertEqual(s.output, (START + "21март\r\nOven" + NEXT + RESET).encode())
-
-
-class EveryEndingSignal(unittest.TestCase):
-    def test_other_signals_that_end_a_process_restore_the_terminal_first(self):
-        numbers = [signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
-                   signal.SIGPROF, signal.SIGXCPU, signal.SIGRTMIN + 1, signal.SIGRTMAX]
-        for number in numbers:
-            with self.subTest(signal=number):
-                s = in_key_wait(self)
-                os.kill(s.pid, number)
-                status = s.wait_for_exit()
-                self.assertTrue(os.WIFSIGNALED(status), status)
-                self.assertEqual(os.WTERMSIG(status), number)
-                self.assertTrue(has_line_input(s.local_modes()))
-                self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
 
 
 def strace_ordinals(log, call, pick):
