@@ -16,6 +16,11 @@ On the terminal a failed query may make the program take it for no terminal at a
 escape sequences, no key wait): that is allowed while the text stays the same. The keys the
 session presses are tabs, which read the same either way: as a key, or as white space between
 words, and the echo of a tab is easy to tell from the dialogue's own text.
+
+Faults in the terminal's own calls where the program gives the terminal back, one each:
+reported, never ignored, EINTR and EAGAIN waited out, the rest of a text cut by an ending
+signal tried again only after an interruption; without its watch for pending stops, or
+unable to ask which are pending, Ctrl+Z still stops the program.
 """
 
 import concurrent.futures
@@ -34,8 +39,12 @@ import time
 import unittest
 from dataclasses import dataclass
 
-from dialogue import COLOURS, CYCLE, PROGRAM_SEQUENCES, RESET, STARSIGN, environment, key_wait_modes
-from tracing import STRACE, under_strace
+from dialogue import (COLOURS, CYCLE, PLAIN_CYCLE, PROGRAM_SEQUENCES, RESET, STARSIGN, TIMEOUT,
+                      environment, key_wait_modes, wait_until)
+from processes import SYSTEM_CALLS, system_call, tracer
+from pty_session import in_key_wait, session
+from tracing import STRACE, inject, logged, ordinals, under_strace
+
 ALLOCATOR = os.environ.get("FAILING_ALLOCATION_LIBRARY")
 
 KEY = "\t"
@@ -522,6 +531,193 @@ class AddressSpaceLimits(FaultInjection):
                 # The table reaches from too little to start at all to plenty.
                 self.assertTrue(runs[0].before_main, "the lowest limit is not low enough")
                 self.assertEqual(runs[-1].status, 0, "the highest limit is not high enough")
+
+
+
+def is_stopped(s):
+    return s.state() in ("T", "t")  # t: stopped while traced, as in each traced call
+
+
+@unittest.skipUnless(STRACE, "needs strace")
+class TerminalFaults(unittest.TestCase):
+    """A failure of the terminal where the program gives it back is reported, never
+    ignored; EINTR and EAGAIN are waited out."""
+
+    def traced(self, script, syscall, failure=None, **options):
+        """Runs `script(session)` with the program under strace, which logs `syscall`; with
+        `failure` ((error, when)) it fails that call (see tracing.inject). Returns the
+        session, what the script returns and the log."""
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        log = os.path.join(folder.name, "log")
+        faults = [inject(syscall, *failure)] if failure else []
+        wrapper, extra = under_strace(f"trace={syscall}", *faults, log=log)
+        s = session(self, wrapper=wrapper, **extra, **options)
+        return s, script(s), log
+
+    @unittest.skipUnless("write" in SYSTEM_CALLS, "needs the number of write(2) on this machine")
+    def test_only_an_interruption_lets_the_rest_of_a_text_cut_by_sigterm_be_tried_again(self):
+        """The terminal is left full until the program's first write has to wait; strace
+        is attached there, SIGTERM cuts the write, and the terminal is drained: the program
+        then writes the rest of the cut text a byte per write, each once there is room. The
+        first write, or wait for room, after the cut fails."""
+        with tempfile.TemporaryFile() as typed:
+            typed.write("21март\n".encode() * 2000)
+            cases = [("write", "EINTR", True), ("write", "EIO", False),
+                     ("pselect6", "EINTR", True), ("pselect6", "ENOMEM", False)]
+            for syscall, error, tried_again in cases:
+                with self.subTest(syscall, error=error):
+                    for trial in range(5):  # a cut at the end of a text has nothing to finish
+                        after = self.calls_after_a_failure_in_the_cut(typed, syscall, error)
+                        if after is not None:
+                            break
+                    else:
+                        self.fail("SIGTERM never cut a text")
+                    if tried_again:
+                        self.assertTrue(after, "given up after an interruption")
+                    else:
+                        self.assertEqual(after, [], "tried again after a failure")
+
+    def calls_after_a_failure_in_the_cut(self, typed, syscall, error):
+        """The writes and waits after the failed one, or None when no text was cut."""
+        typed.seek(0)
+        s = session(self, stdin=typed.fileno())
+        # Waits without reading the terminal, which must stay full.
+        wait_until(lambda: system_call(s.pid) == "write", lambda: time.sleep(0.001),
+                   lambda: "the first write never waited for room")
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        log = os.path.join(folder.name, "log")
+        first = 2 if syscall == "write" else 1  # the attach makes the waiting write again
+        command, _ = under_strace("trace=write,pselect6", inject(syscall, error, first), log=log,
+                                  attach=s.pid)
+        strace = subprocess.Popen(command)
+        self.addCleanup(strace.wait, TIMEOUT)
+        wait_until(lambda: tracer(s.pid), lambda: time.sleep(0.001),
+                   lambda: "strace never attached")
+        os.kill(s.pid, signal.SIGTERM)
+        status = s.wait_for_exit()
+        strace.wait(TIMEOUT)
+        self.assertEqual(os.WTERMSIG(status), signal.SIGTERM)
+        with open(log) as f:
+            lines = f.read().splitlines()
+        injected = next(n for n, line in enumerate(lines) if "(INJECTED)" in line)
+        # The wait for room is the same before the colour reset; a write must be the text's.
+        if syscall == "write" and not re.match(r'write\(1, ".*", 1\)', lines[injected]):
+            return None
+        return [line for line in lines[injected + 1:] if line.startswith(("write(", "pselect6("))]
+
+    @staticmethod
+    def two_dates_with_key_waits(s):
+        prompt = PLAIN_CYCLE.encode()
+        failed = lambda: b"starsign:" in s.output  # noqa: E731
+        s.wait_for(lambda: s.output.endswith(prompt), "the prompt")
+        for date in ("21март", "20апрель"):
+            s.send(date + "\r")
+            s.wait_for(lambda: s.output.endswith(b"Oven") or failed(), "the answer")
+            s.wait_for(lambda: s.is_waiting_for_key() or failed(), "the key wait")
+            s.send("x")
+            s.wait_for(lambda: s.output.endswith(prompt) or failed(), "the next prompt")
+            if failed():
+                break
+        s.send("\x04")
+        return s.wait_for_exit()
+
+    def test_a_failed_switch_back_to_line_input_is_reported(self):
+        _, clean, log = self.traced(self.two_dates_with_key_waits, "ioctl")
+        self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
+        entering, leaving = ordinals(log, "ioctl", lambda line: "TCSETS" in line)[:2]
+        # From the switch back on, every switch fails: line input never comes back, yet the
+        # colours are reset before the failure is told.
+        cases = [("EIO", leaving, True), ("EINTR", leaving, False), ("EIO", entering, True),
+                 ("EIO", f"{leaving}+", True)]
+        for error, ordinal, fails in cases:
+            with self.subTest(error, entering=ordinal == entering,
+                              every_later_one=ordinal != leaving):
+                s, status, _ = self.traced(self.two_dates_with_key_waits, "ioctl", (error, ordinal))
+                if ordinal != f"{leaving}+":
+                    self.assertTrue(s.has_line_input())
+                if fails:
+                    self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+                    self.assertIn(
+                        (RESET + "starsign: cannot set the terminal's input mode").encode(),
+                        s.output)
+                    self.assertEqual(s.output.count(b"Oven"), 1, "no token read in the key wait's mode")
+                else:
+                    self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+                    self.assertEqual(s.output.count(b"Oven"), 2)
+
+    def test_a_read_that_fails_in_the_foreground_is_reported_and_an_interrupted_one_made_again(self):
+        def read_once(s):
+            s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE.encode()) or
+                       b"starsign:" in s.output, "the prompt")
+            s.send("\x04")
+            return s.wait_for_exit()
+
+        _, clean, log = self.traced(read_once, "read")
+        self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
+        first = ordinals(log, "read", lambda line: line.startswith("read(0,"))[0]
+        for error, fails in [("EIO", True), ("EINTR", False), ("EAGAIN", False)]:
+            with self.subTest(error):
+                s, status, _ = self.traced(read_once, "read", (error, first))
+                if fails:
+                    self.assertEqual(os.waitstatus_to_exitcode(status), 1)
+                    self.assertTrue(s.output.endswith(
+                        RESET.encode() + b"starsign: cannot read input: Input/output error\r\n"),
+                        s.output[-60:])
+                else:
+                    self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+                    self.assertNotIn(b"starsign:", s.output)
+                    self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
+
+    def test_a_colour_reset_that_cannot_be_written_at_the_end_is_a_failure(self):
+        def end_at_once(s):
+            s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE.encode()), "the prompt")
+            s.send("\x04")
+            return s.wait_for_exit()
+
+        _, clean, log = self.traced(end_at_once, "write")
+        self.assertEqual(os.waitstatus_to_exitcode(clean), 0)
+        last = ordinals(log, "write", lambda line: r'"\33[0m\33[J"' in line)[-1]
+        cases = [("EIO", 1), ("ENOSPC", 1), ("EBADF", 1), ("retval=0", 1), ("EAGAIN", 0)]
+        for error, status_wanted in cases:
+            with self.subTest(error):
+                s, status, _ = self.traced(end_at_once, "write", (error, last))
+                self.assertEqual(os.waitstatus_to_exitcode(status), status_wanted)
+                if status_wanted:
+                    self.assertIn(b"starsign: cannot write output: ", s.output)
+                else:
+                    self.assertTrue(s.output.endswith(RESET.encode()), s.output[-40:])
+
+    def test_ctrl_z_still_stops_it_without_a_watch_for_pending_stops_or_a_way_to_ask_it(self):
+        # No watch at all; or one that wakes the wait while asking which signals are
+        # pending fails every time, so that a stop must be taken on the watch's word.
+        for syscall, error, when, watched in [("signalfd4", "EMFILE", None, False),
+                                              ("rt_sigpending", "EFAULT", "1+", True)]:
+            with self.subTest(syscall):
+                folder = tempfile.TemporaryDirectory()
+                self.addCleanup(folder.cleanup)
+                log = os.path.join(folder.name, "log")
+                # Out of the program's process group, strace is not stopped with it.
+                wrapper, extra = under_strace(f"trace={syscall}", inject(syscall, error, when),
+                                              log=log, detached=True)
+                s = in_key_wait(self, job=True, wrapper=wrapper, **extra)
+                s.send("\x1a")
+                # Traced, it shows as stopped in every call it makes; strace tells when the
+                # stop is the program's own.
+                s.wait_for(lambda: logged(log, "--- stopped by SIGTSTP ---"), "the stop")
+                if watched:  # else the kernel stops it with the terminal as it is
+                    s.wait_for(lambda: s.output.endswith(RESET.encode()), "the default colours")
+                    self.assertTrue(s.has_line_input(), "echo and line input while stopped")
+                s.stays(lambda: is_stopped(s), 0.2, "stopped, not going on by itself")
+                os.kill(s.pid, signal.SIGCONT)
+                s.wait_for(lambda: not is_stopped(s), "the continue")
+                s.wait_for_key_wait()
+                s.send("x")
+                s.wait_for(lambda: s.output.endswith(PLAIN_CYCLE.encode()), "the next cycle")
+                s.wait_for_key_wait(False)
+                s.send("\x04")
+                self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), 0)
 
 
 if __name__ == "__main__":
