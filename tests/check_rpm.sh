@@ -53,7 +53,7 @@ query() { rpm -qp --queryformat "$1" "$rpm" 2>/dev/null; }
 
 # %check ran the tests, all but those that need a terminal emulator.
 grep -q '^100% tests passed' "$work/first.log" || fail "%check ran no tests"
-! grep -q 'e2e_tmux_screen' "$work/first.log" || fail "%check ran a test that needs tmux"
+! grep -Eq 'e2e_(tmux_screen|job_control)' "$work/first.log" || fail "%check ran a test that needs tmux"
 
 echo "== rpmlint"
 rpmlint -r "$source/packaging/starsign.rpmlintrc" "$srpm" "$rpm" ||
