@@ -1,6 +1,8 @@
 """Dates pasted and keys typed ahead on a pseudo-terminal: every pasted date gets its own
 answer, in order, with no key press between them, and the pasted text shows on the terminal
-once, as typed text does; a key pressed ahead of a wait ends that wait alone."""
+once, as typed text does; a key pressed ahead of a wait ends that wait alone; a whole line
+typed before an answer shows is read whole and is no answer to the key wait; an end of
+input typed ahead ends the dialogue."""
 
 import os
 import re
@@ -10,7 +12,7 @@ import time
 import unittest
 
 from dialogue import CYCLE, NEXT, RESET, START, every_date
-from pty_session import PtySession
+from pty_session import PtySession, started
 
 ANSWERS = {date: answer for date, answer in every_date()}
 ANSWER = re.compile("|".join(sorted({re.escape(a) for a in ANSWERS.values()}, key=len,
@@ -199,6 +201,23 @@ class EndOfInputSeen(unittest.TestCase):
         self.assertFalse(s.is_waiting_for_key(), "a key wait after the end of input")
         self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), 0)
         self.assertEqual(s.output, (START + "21март" + "Oven" + NEXT + RESET).encode())
+
+
+
+class InputTypedAhead(unittest.TestCase):
+    def test_a_whole_line_typed_ahead_is_read_whole_and_the_wait_goes_to_the_next(self):
+        s = started(self)
+        s.send("21март\r22июнь\r")
+        s.wait_for_output(START + "21март\r\n22июнь\r\n" + "Oven" + NEXT + "Вы Рак")
+        s.wait_for_key_wait()
+        s.send("k")
+        s.wait_for_output(START + "21март\r\n22июнь\r\nOven" + NEXT + "Вы Рак" + NEXT)
+
+    def test_an_end_of_input_typed_ahead_ends_the_dialogue(self):
+        s = started(self)
+        s.send("21март\r\x04")
+        self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), 0)
+        self.assertEqual(s.output, (START + "21март\r\nOven" + NEXT + RESET).encode())
 
 
 if __name__ == "__main__":
