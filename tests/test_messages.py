@@ -1,5 +1,6 @@
-"""The program's own messages: the help, the licence and the errors, in the language that
-LC_MESSAGES and LANGUAGE choose and in the terminal's charset; refused options as GNU
+"""The program's own messages and its options: the help, the licence and the errors, in the
+language that LC_MESSAGES and LANGUAGE choose and in the terminal's charset; the options
+taken in order until a double dash, leaving a terminal alone; refused options as GNU
 programs give them."""
 
 import glob
@@ -10,6 +11,7 @@ import unittest
 
 from dialogue import CYCLE, STARSIGN, TIMEOUT, environment
 from help_layout import check_help_layout
+from pty_session import PtySession
 
 ENGLISH_USAGE = "Usage: starsign [OPTION]...\n"
 RUSSIAN_USAGE = "Использование: starsign [КЛЮЧ]...\n"
@@ -154,6 +156,70 @@ class RefusedOptions(unittest.TestCase):
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stderr.decode(),
                          "starsign: нераспознанный ключ «--colour»\n" + TRY_RUSSIAN)
+
+
+class Options(unittest.TestCase):
+    """Help, version and the order of the arguments, with the streams on pipes."""
+
+    def run_with(self, *arguments, locale="C.UTF-8", **kwargs):
+        return subprocess.run([STARSIGN, *arguments], input=b"", capture_output=True,
+                              env=environment(locale), timeout=TIMEOUT, **kwargs)
+
+    def test_help_and_version_answer_in_the_users_language_and_charset_and_exit(self):
+        cases = [
+            ("C.UTF-8", "utf-8", "Usage: starsign [OPTION]...\n",
+             "      --version  display the version and the licence, and exit\n",
+             "Full documentation: man starsign\n"),
+            ("ru_RU.KOI8-R", "koi8_r", "Использование: starsign [КЛЮЧ]...\n",
+             "      --version  показать версию и лицензию и выйти\n", "Подробнее: man starsign\n"),
+        ]
+        for locale, codec, usage, version_line, last_line in cases:
+            with self.subTest(locale=locale):
+                run = self.run_with("--help", locale=locale)
+                self.assertEqual(run.returncode, 0)
+                text = run.stdout.decode(codec)
+                self.assertTrue(text.startswith(usage), text)
+                self.assertIn(version_line, text)
+                self.assertTrue(text.endswith(last_line), text)
+                self.assertNotIn(CYCLE, text)
+
+                run = self.run_with("--version", locale=locale)
+                self.assertEqual(run.returncode, 0)
+                lines = run.stdout.decode(codec).splitlines()
+                self.assertEqual(lines[0], f"starsign {os.environ['STARSIGN_VERSION']}")
+                self.assertEqual(lines[1], "Copyright (C) 2026 The starsign authors")
+                self.assertIn("MIT", lines[2])
+
+    def test_options_are_taken_in_order_until_a_double_dash(self):
+        self.assertTrue(self.run_with("x", "--version", "--help").stdout.startswith(b"starsign "))
+        self.assertTrue(self.run_with("21март", "-h", "--").stdout.startswith(b"Usage: "))
+        for arguments in [["--", "--help"], ["-", "21март"], ["x", "--", "-x"]]:
+            with self.subTest(arguments=arguments):
+                run = subprocess.run([STARSIGN, *arguments], input="21март\n".encode(),
+                                     capture_output=True, env=environment(), timeout=TIMEOUT)
+                self.assertEqual(run.stdout, (CYCLE + "Oven" + CYCLE).encode())
+                self.assertEqual(run.returncode, 0)
+
+    def test_an_answer_that_cannot_be_written_fails(self):
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([STARSIGN, "--help"], stdout=full, stderr=subprocess.PIPE,
+                                 env=environment(), timeout=TIMEOUT)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr, b"starsign: cannot write output: No space left on device\n")
+
+
+class OptionsOnATerminal(unittest.TestCase):
+    def test_options_and_refused_options_leave_the_terminal_alone(self):
+        for option, status in [("--help", 0), ("-h", 0), ("--version", 0), ("-x", 2),
+                               ("--colour", 2)]:
+            with self.subTest(option):
+                s = PtySession(args=[option])
+                self.addCleanup(s.close)
+                modes = s.local_modes()
+                self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), status)
+                self.assertNotIn(b"\x1b", s.output, "no clearing, no colours")
+                self.assertNotIn(CYCLE.replace("\n", "\r\n").encode(), s.output)
+                self.assertEqual(s.local_modes(), modes)
 
 
 @unittest.skipUnless(os.environ.get("STARSIGN_BUILD"), "needs the build folder")

@@ -76,54 +76,6 @@ class Flushing(unittest.TestCase):
             self.assertEqual(process.wait(timeout=TIMEOUT), 0)
 
 
-class Options(unittest.TestCase):
-    def run_with(self, *arguments, locale="C.UTF-8", **kwargs):
-        return subprocess.run([STARSIGN, *arguments], input=b"", capture_output=True,
-                              env=environment(locale), timeout=TIMEOUT, **kwargs)
-
-    def test_help_and_version_answer_in_the_users_language_and_charset_and_exit(self):
-        cases = [
-            ("C.UTF-8", "utf-8", "Usage: starsign [OPTION]...\n",
-             "      --version  display the version and the licence, and exit\n",
-             "Full documentation: man starsign\n"),
-            ("ru_RU.KOI8-R", "koi8_r", "Использование: starsign [КЛЮЧ]...\n",
-             "      --version  показать версию и лицензию и выйти\n", "Подробнее: man starsign\n"),
-        ]
-        for locale, codec, usage, version_line, last_line in cases:
-            with self.subTest(locale=locale):
-                run = self.run_with("--help", locale=locale)
-                self.assertEqual(run.returncode, 0)
-                text = run.stdout.decode(codec)
-                self.assertTrue(text.startswith(usage), text)
-                self.assertIn(version_line, text)
-                self.assertTrue(text.endswith(last_line), text)
-                self.assertNotIn(CYCLE, text)
-
-                run = self.run_with("--version", locale=locale)
-                self.assertEqual(run.returncode, 0)
-                lines = run.stdout.decode(codec).splitlines()
-                self.assertEqual(lines[0], f"starsign {os.environ['STARSIGN_VERSION']}")
-                self.assertEqual(lines[1], "Copyright (C) 2026 The starsign authors")
-                self.assertIn("MIT", lines[2])
-
-    def test_options_are_taken_in_order_until_a_double_dash(self):
-        self.assertTrue(self.run_with("x", "--version", "--help").stdout.startswith(b"starsign "))
-        self.assertTrue(self.run_with("21март", "-h", "--").stdout.startswith(b"Usage: "))
-        for arguments in [["--", "--help"], ["-", "21март"], ["x", "--", "-x"]]:
-            with self.subTest(arguments=arguments):
-                run = subprocess.run([STARSIGN, *arguments], input="21март\n".encode(),
-                                     capture_output=True, env=environment(), timeout=TIMEOUT)
-                self.assertEqual(run.stdout, (CYCLE + "Oven" + CYCLE).encode())
-                self.assertEqual(run.returncode, 0)
-
-    def test_an_answer_that_cannot_be_written_fails(self):
-        with open("/dev/full", "wb") as full:
-            run = subprocess.run([STARSIGN, "--help"], stdout=full, stderr=subprocess.PIPE,
-                                 env=environment(), timeout=TIMEOUT)
-        self.assertEqual(run.returncode, 1)
-        self.assertEqual(run.stderr, b"starsign: cannot write output: No space left on device\n")
-
-
 class InputThatCannotBeRead(unittest.TestCase):
     """Whatever was answered before a read fails reaches the output before the message."""
 

@@ -69,20 +69,6 @@ class DumbTerminal(unittest.TestCase):
         self.assertNotIn(b"\x1b", s.output)
 
 
-class Options(unittest.TestCase):
-    def test_options_and_refused_options_leave_the_terminal_alone(self):
-        for option, status in [("--help", 0), ("-h", 0), ("--version", 0), ("-x", 2),
-                               ("--colour", 2)]:
-            with self.subTest(option):
-                s = PtySession(args=[option])
-                self.addCleanup(s.close)
-                modes = s.local_modes()
-                self.assertEqual(os.waitstatus_to_exitcode(s.wait_for_exit()), status)
-                self.assertNotIn(b"\x1b", s.output, "no clearing, no colours")
-                self.assertNotIn(CYCLE.replace("\n", "\r\n").encode(), s.output)
-                self.assertEqual(s.local_modes(), modes)
-
-
 class NoColor(unittest.TestCase):
     def test_no_color_set_and_not_empty_keeps_the_colours_off_but_not_the_clear(self):
         plain = CLEAR + CYCLE.replace("\n", "\r\n")
