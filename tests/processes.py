@@ -48,6 +48,13 @@ def processor_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def run_delay(pid):
+    """How long process `pid` has waited, runnable, for a processor, in seconds; a process
+    that has ended and is not yet reaped still tells it."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[1]) / 1e9
+
+
 def system_call(pid):
     """The name of the system call process `pid` is in (one of SYSTEM_CALLS, else its
     number), "running", or None when it is in none or gone."""

@@ -15,7 +15,7 @@ import time
 
 from dialogue import (PLAIN_CYCLE, START, STARSIGN, TIMEOUT, environment, key_wait_modes,
                       line_input_modes)
-from processes import QUICK, SYSTEM_CALLS, Idleness, asleep_in, process_state
+from processes import QUICK, SYSTEM_CALLS, Idleness, asleep_in, process_state, run_delay
 
 TIOCPKT_STOP = 4  # in packet mode: the terminal's output has been stopped (Ctrl+S)
 PR_SET_CHILD_SUBREAPER = 36
@@ -42,22 +42,27 @@ class PtySession:
     the pseudo-terminal being only its input and output. `wrapper` is a command line the
     program runs under, such as strace's. `stdout` (a file descriptor) replaces the
     terminal as its standard output; with `input_read_only` its input is the terminal opened
-    anew for reading only. `tostop` sets `stty tostop` first, and `echo` false `stty -echo`.
+    anew for reading only. `tostop` sets `stty tostop` first, `echo` false `stty -echo`, and
+    `output_processing` false `stty -opost`: a write then stops at whatever byte the
+    terminal's room ends, not only where a line does.
     With `watch_flow` the terminal's side is read in packet mode, which tells when Ctrl+S
     has stopped the program's output.
     """
 
     def __init__(self, locale="C.UTF-8", term="xterm", job=False, stdin=None, args=(),
                  controlling=True, wrapper=(), background=False, orphaned=False, stdout=None,
-                 input_read_only=False, tostop=False, echo=True, watch_flow=False, **env):
+                 input_read_only=False, tostop=False, echo=True, output_processing=True,
+                 watch_flow=False, **env):
         self.fd, terminal = pty.openpty()
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
-        if tostop or not echo:  # the user's modes, as stty would set them
+        if tostop or not echo or not output_processing:  # as stty would set them
             modes = termios.tcgetattr(terminal)
             if tostop:
                 modes[3] |= termios.TOSTOP
             if not echo:
                 modes[3] &= ~termios.ECHO
+            if not output_processing:
+                modes[1] &= ~termios.OPOST
             termios.tcsetattr(terminal, termios.TCSANOW, modes)
         if input_read_only:
             stdin = os.open(os.ttyname(terminal), os.O_RDONLY | os.O_NOCTTY)
@@ -96,7 +101,11 @@ class PtySession:
         self.report = os.fdopen(report_read, "rb", buffering=0)
         self.pid = int(self.report.readline())
         self.output = b""
+        self.arrivals = []  # when each piece of output was read (time.monotonic())
+        self.closed = False  # every process has closed the terminal: all output is read
         self.status = None
+        self.ended_at = None  # when the test saw the program's end
+        self.final_run_delay = None
 
     @staticmethod
     def _adopt_the_orphan(report):
@@ -222,12 +231,15 @@ class PtySession:
         except OSError as error:  # EIO: the program has closed its side
             if error.errno != errno.EIO:
                 raise
+            self.closed = True
             chunk = b""
         if self.packets and chunk:
             if chunk[0]:  # a control packet: the terminal's flow
                 self.output_stopped = bool(chunk[0] & TIOCPKT_STOP)
                 return False
             chunk = chunk[1:]
+        if chunk:
+            self.arrivals.append(time.monotonic())
         self.output += chunk
         return bool(chunk)
 
@@ -299,6 +311,11 @@ class PtySession:
         self.send("k")
         self.wait_for(lambda: self.output.endswith(PLAIN_CYCLE.encode()), "the next cycle")
 
+    def run_delay(self):
+        """How long the program has waited, runnable, for a processor, in seconds: up to its
+        end once it has ended (without `job`)."""
+        return self.final_run_delay if self.status is not None else run_delay(self.pid)
+
     def wait_for_exit(self, quick=QUICK):
         def ended():
             if self.status is not None:
@@ -306,16 +323,25 @@ class PtySession:
             elif self.job:  # the leader reports the status of its child
                 if select.select([self.report], [], [], 0)[0]:
                     self.status = int(self.report.readline())
-            else:  # the leader became the program
-                pid, status = os.waitpid(self.leader, os.WNOHANG)
-                if pid:
-                    self.status = status
+            elif os.waitid(os.P_PID, self.leader, os.WEXITED | os.WNOHANG | os.WNOWAIT):
+                # The leader became the program: what it waited for a processor is read
+                # before it is reaped.
+                self.final_run_delay = run_delay(self.leader)
+                self.status = os.waitpid(self.leader, 0)[1]
+            if self.status is not None and self.ended_at is None:
+                self.ended_at = time.monotonic()
             return self.status is not None
 
         self.wait_for(ended, "the program to end", quick)
-        while self.read_some(0):
-            pass
+        self.read_to_the_end()
         return self.status
+
+    def read_to_the_end(self):
+        """Once the program has ended, reads all it wrote: until the terminal is closed on
+        its side too, as the kernel may still be handing over the last bytes."""
+        deadline = time.monotonic() + TIMEOUT
+        while self.fd is not None and not self.closed and time.monotonic() < deadline:
+            self.read_some(0.05)
 
     def close(self):
         if self.status is None:

@@ -11,7 +11,6 @@ import random
 import signal
 import subprocess
 import tempfile
-import termios
 import time
 import unittest
 from dataclasses import dataclass
@@ -191,25 +190,31 @@ class GivenBackOnAFreshLine(unittest.TestCase):
                 self.assertEqual(f.read(), (CYCLE + "Oven").encode())
 
 
-def without_output_processing(s):
-    """A write then stops at whatever byte the terminal's room ends, not only where a line
-    does."""
-    modes = termios.tcgetattr(s.fd)
-    modes[1] &= ~termios.OPOST
-    termios.tcsetattr(s.fd, termios.TCSANOW, modes)
-
-
 class OutputCutByAnEndingSignal(unittest.TestCase):
+    """The program gives the terminal 50 ms to take the rest of a text an ending signal cut.
+    On a loaded machine the terminal may not take it: the test's reads (the slow terminal)
+    may lag, the program wait for a processor, or the kernel's worker that moves the bytes
+    across the pseudo-terminal lag, and the program then rightly leaves the text unfinished.
+    A trial in which, from the signal to the end, no output came for STALL seconds, the reads
+    were that far apart or the program waited that long for a processor, is made again, up
+    to ATTEMPTS times; a text left unfinished without such a stall fails at once."""
+
+    STALL = 0.01
+    ATTEMPTS = 10
+
     def test_sigterm_while_a_slow_terminal_drains_the_output_leaves_whole_texts(self):
         with tempfile.TemporaryFile() as typed:
             typed.write("21март\n".encode() * 20000)
             rng = random.Random(4)
             for trial in range(30):
                 with self.subTest(trial=trial):
-                    typed.seek(0)
-                    s = session(self, stdin=typed.fileno())
-                    without_output_processing(s)
-                    self.drain_slowly_and_end(s, rng.uniform(0.02, 0.1))
+                    seconds = rng.uniform(0.02, 0.1)
+                    for attempt in range(self.ATTEMPTS):
+                        typed.seek(0)
+                        s = session(self, stdin=typed.fileno(), output_processing=False)
+                        stalled = self.drain_slowly_and_end(s, seconds)
+                        if s.output.endswith(RESET.encode()) or not stalled:
+                            break
                     self.assertTrue(os.WIFSIGNALED(s.status), s.status)
                     self.assertEqual(os.WTERMSIG(s.status), signal.SIGTERM)
                     self.assertIsNone(split_by_mistake(s.output))
@@ -219,11 +224,34 @@ class OutputCutByAnEndingSignal(unittest.TestCase):
     def test_sigterm_finishes_the_text_it_cut_and_no_more(self):
         # A cycle's texts go out together in one write; the one the signal cuts is finished,
         # not the rest of them.
+        texts = [CLEAR, COLOURS, TITLE, PROMPT] + ["Oven", COLOURS, TITLE, PROMPT] * 20000
+        ends = list(itertools.accumulate(len(text.encode()) for text in texts))
+        for attempt in range(self.ATTEMPTS):
+            s, taken, stalled = self.cut_while_output_is_stopped()
+            cut = next(n for n, end in enumerate(ends) if end >= taken)
+            # After the answer, or the colours that follow it, the cursor is inside a line.
+            fresh_line = "\n" if texts[cut] == "Oven" or texts[cut - 1] == "Oven" else ""
+            expected = "".join(texts).encode()[:ends[cut]] + (fresh_line + RESET).encode()
+            if s.output == expected or not stalled:
+                break
+        self.assertEqual(s.output, expected)
+
+    def stalled(self, s, signalled, delay, ended, longest_gap=0):
+        """Whether, from the signal to the end, output stopped coming for STALL seconds, or
+        the program waited that long for a processor, or the test's reads were that far
+        apart (`longest_gap`)."""
+        times = [signalled, *(t for t in s.arrivals if t > signalled), ended]
+        quiet = max(later - earlier for earlier, later in zip(times, times[1:]))
+        return max(quiet, s.run_delay() - delay, longest_gap) >= self.STALL
+
+    def cut_while_output_is_stopped(self):
+        """Stops the terminal's output (Ctrl+S) under a stream of answers, sends SIGTERM and
+        lets the output go on (Ctrl+Q). Returns the session, how many bytes the terminal had
+        taken, and whether the trial stalled."""
         with tempfile.TemporaryFile() as typed:
             typed.write("21март\n".encode() * 20000)
             typed.seek(0)
-            s = session(self, stdin=typed.fileno(), watch_flow=True)
-            without_output_processing(s)
+            s = session(self, stdin=typed.fileno(), output_processing=False, watch_flow=True)
             s.wait_for(lambda: len(s.output) > 4096, "the output")
             s.send("\x13")  # Ctrl+S: from here on the terminal takes nothing
             s.wait_for(lambda: s.output_stopped, "the output stopped")
@@ -231,36 +259,41 @@ class OutputCutByAnEndingSignal(unittest.TestCase):
             while s.read_some(0.3):  # what the terminal took before
                 pass
             taken = len(s.output)
+            delay = s.run_delay()
+            signalled = time.monotonic()
             os.kill(s.pid, signal.SIGTERM)
             s.send("\x11")  # Ctrl+Q, within the time the rest of a cut text is given
             s.wait_for_exit()
-        texts = [CLEAR, COLOURS, TITLE, PROMPT] + ["Oven", COLOURS, TITLE, PROMPT] * 20000
-        ends = list(itertools.accumulate(len(text.encode()) for text in texts))
-        cut = next(n for n, end in enumerate(ends) if end >= taken)
-        # After the answer, or the colours that follow it, the cursor is inside a line.
-        fresh_line = "\n" if texts[cut] == "Oven" or texts[cut - 1] == "Oven" else ""
-        self.assertEqual(s.output,
-                         "".join(texts).encode()[:ends[cut]] + (fresh_line + RESET).encode())
+        return s, taken, self.stalled(s, signalled, delay, s.ended_at)
 
-    @staticmethod
-    def drain_slowly_and_end(s, seconds):
-        """Reads a little at a time, sends SIGTERM after `seconds`, reads on until the end."""
+    def drain_slowly_and_end(self, s, seconds):
+        """Reads a little at a time, sends SIGTERM `seconds` after the output has begun
+        (the signal would find a program still starting otherwise), reads on until the end.
+        Returns whether the trial stalled."""
+        s.wait_for(lambda: s.output, "the output")
         end_at = time.monotonic() + seconds
-        give_up = None
+        signalled = None
+        longest_gap = 0
+        last = time.monotonic()
         while True:
-            if give_up is None and time.monotonic() > end_at:
+            now = time.monotonic()
+            if signalled is None and now > end_at:
+                delay = s.run_delay()
                 os.kill(s.pid, signal.SIGTERM)
-                give_up = time.monotonic() + QUICK
-            pid, status = os.waitpid(s.leader, os.WNOHANG)
-            if pid:
-                s.status = status
+                signalled = now
+            elif signalled is not None:
+                longest_gap = max(longest_gap, now - last)
+            last = now
+            if os.waitid(os.P_PID, s.leader, os.WEXITED | os.WNOHANG | os.WNOWAIT):
+                stalled = self.stalled(s, signalled, delay, now, longest_gap)
+                s.status = os.waitpid(s.leader, 0)[1]
                 break
-            if give_up is not None and time.monotonic() > give_up:
+            if signalled is not None and now > signalled + QUICK:
                 raise AssertionError("SIGTERM did not end the program")
             s.read_some(0.001, size=64)
             time.sleep(0.001)
-        while s.read_some(0):
-            pass
+        s.read_to_the_end()
+        return stalled
 
 
 if __name__ == "__main__":

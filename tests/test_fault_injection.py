@@ -41,7 +41,7 @@ from dataclasses import dataclass
 
 from dialogue import (COLOURS, CYCLE, PLAIN_CYCLE, PROGRAM_SEQUENCES, RESET, STARSIGN, TIMEOUT,
                       environment, key_wait_modes, wait_until)
-from processes import SYSTEM_CALLS, system_call, tracer
+from processes import SYSTEM_CALLS, asleep_in, process_sleeps, tracer
 from pty_session import in_key_wait, session
 from tracing import STRACE, inject, logged, ordinals, under_strace
 
@@ -236,8 +236,19 @@ class Terminal:
                    modes_kept=termios.tcgetattr(self.fd) == self.found)
 
     def drain(self):
-        while self.read_some(0):
-            pass
+        """Reads the rest once the program has ended: until the terminal is closed on its
+        side too, as the kernel may still be handing over the last bytes."""
+        deadline = time.monotonic() + STAGE_PATIENCE
+        while time.monotonic() < deadline:
+            if not select.select([self.fd], [], [], 0.05)[0]:
+                continue
+            try:
+                more = os.read(self.fd, 65536)
+            except OSError:  # EIO: nothing has the terminal open any more
+                return
+            if not more:
+                return
+            self.output += more
 
     def close(self):
         os.close(self.fd)
@@ -582,8 +593,9 @@ class TerminalFaults(unittest.TestCase):
         """The writes and waits after the failed one, or None when no text was cut."""
         typed.seek(0)
         s = session(self, stdin=typed.fileno())
-        # Waits without reading the terminal, which must stay full.
-        wait_until(lambda: system_call(s.pid) == "write", lambda: time.sleep(0.001),
+        # Waits without reading the terminal, which must stay full: asleep in a write, which
+        # then waits for room, not merely in one, which may go through.
+        wait_until(lambda: asleep_in(s.pid, "write"), lambda: time.sleep(0.001),
                    lambda: "the first write never waited for room")
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
@@ -591,10 +603,15 @@ class TerminalFaults(unittest.TestCase):
         first = 2 if syscall == "write" else 1  # the attach makes the waiting write again
         command, _ = under_strace("trace=write,pselect6", inject(syscall, error, first), log=log,
                                   attach=s.pid)
+        slept = process_sleeps(s.pid)
         strace = subprocess.Popen(command)
         self.addCleanup(strace.wait, TIMEOUT)
-        wait_until(lambda: tracer(s.pid), lambda: time.sleep(0.001),
-                   lambda: "strace never attached")
+        # Attached, strace stops the program and lets it make the write again, traced: it
+        # has slept since, and sleeps in the write once more. A signal before then would
+        # cut the write untraced, and the count of writes would be off by one.
+        wait_until(lambda: tracer(s.pid) and process_sleeps(s.pid) > slept and
+                   asleep_in(s.pid, "write"), lambda: time.sleep(0.001),
+                   lambda: "strace never took hold of the write")
         os.kill(s.pid, signal.SIGTERM)
         status = s.wait_for_exit()
         strace.wait(TIMEOUT)
